@@ -1,0 +1,82 @@
+// The connectivity of a molecule.
+//
+// The host sees one block of integers in rows of (neighbour, type) slots, atoms counted from 1: a header row, a row per
+// atom, and overflow rows taken from the end. `BondTable` is a view of that block that counts atoms from 0.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+
+#include "support/state.h"
+
+namespace qlmin {
+
+/// Codes below `BondType::Bridge` are eta bonds: -m joins a metal to each of the m atoms of a ligand point.
+struct BondType {
+    enum : int {
+        Bridge = -1,  ///< a single bond that closes no ring
+        Ligand = QLMIN_BOND_LIGAND,
+        Single = QLMIN_BOND_SINGLE,
+        Double = QLMIN_BOND_DOUBLE,
+        Triple = QLMIN_BOND_TRIPLE,
+        Quadruple = QLMIN_BOND_QUADRUPLE,
+        Aromatic = QLMIN_BOND_AROMATIC,
+    };
+};
+
+struct Neighbour {
+    int atom;
+    int type;
+};
+
+/// The neighbours of one atom in the order in which they were added; a range and its own iterator.
+class Neighbours {
+public:
+    Neighbours(const int32_t* row, const int32_t* overflowBase, int rowLength)
+        : slot_(row), rowEnd_(row + rowLength), overflowBase_(overflowBase), rowLength_(rowLength) {}
+
+    Neighbours begin() const { return *this; }
+    static std::default_sentinel_t end() { return {}; }
+    Neighbour operator*() const { return {slot_[0] - 1, slot_[1]}; }
+    bool operator==(std::default_sentinel_t /*end*/) const { return slot_ == rowEnd_ || slot_[0] == 0; }
+    Neighbours& operator++() {
+        slot_ += 2;
+        if (slot_ != rowEnd_ && slot_[0] < 0) {
+            slot_ = overflowBase_ + std::ptrdiff_t{slot_[0]} * rowLength_;
+            rowEnd_ = slot_ + rowLength_;
+        }
+        return *this;
+    }
+
+private:
+    const int32_t* slot_;
+    const int32_t* rowEnd_;
+    const int32_t* overflowBase_;
+    int rowLength_;
+};
+
+class BondTable {
+public:
+    BondTable() = default;
+    explicit BondTable(int32_t* words) : words_(words) {}
+
+    /// The number of atoms that the table was made for.
+    int capacity() const { return words_[PaddedAtoms] - spareRows; }
+    Neighbours neighbours(int atom) const { return {row(atom + 1), row(words_[RowCount]), rowLength()}; }
+    int degree(int atom) const;
+    /// 0 for atoms that are not bonded, and also for a ligand bond.
+    int getBondType(int i, int j) const;
+    /// Stores or retypes the bond in both rows, or in neither; says why when it fails.
+    State addBond(int i, int j, int type);
+
+private:
+    enum HeaderWord { PaddedAtoms, RowCount, SlotsPerRow, OverflowRowsUsed, BlockSize };
+    static constexpr int spareRows = 4;
+
+    int rowLength() const { return 2 * words_[SlotsPerRow]; }
+    int32_t* row(int number) const { return words_ + std::ptrdiff_t{number} * rowLength(); }
+
+    int32_t* words_ = nullptr;
+};
+
+}  // namespace qlmin
