@@ -7,7 +7,7 @@
 
 namespace qlmin {
 
-enum class [[nodiscard]] State : int32_t{
+enum class State : int32_t {
     Unsupported = QLMIN_UNSUPPORTED,
     Success = QLMIN_SUCCESS,
     BadInput = QLMIN_BAD_INPUT,
