@@ -1,0 +1,30 @@
+// What a typer has found out about the atoms.
+#pragma once
+
+#include <array>
+
+#include "support/allocation.h"
+
+namespace qlmin {
+
+/// Up to eight characters, padded with NULs; the ninth byte always ends it.
+using TypeName = std::array<char, 9>;
+
+inline constexpr int maxRingSize = 8;
+inline constexpr int noRing = -1;
+
+/// Atoms in order around the ring, starting at the lowest and going towards the lower of its two neighbours.
+struct Ring {
+    int size = 0;
+    std::array<int, maxRingSize> atoms{};
+};
+
+struct AtomTyping {
+    CountedVector<int> atomTypes;  ///< the hint codes until a typer has run
+    CountedVector<TypeName> typeNames;
+    CountedVector<double> formalCharges;  ///< empty under SYBYL and X
+    CountedVector<Ring> rings;
+    CountedVector<std::array<int, 6>> ringMembership;  ///< per atom its smallest rings, then `noRing`
+};
+
+}  // namespace qlmin

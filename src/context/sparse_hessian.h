@@ -1,0 +1,58 @@
+// The analytic second derivatives, as 3 x 3 blocks in compressed rows.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "support/allocation.h"
+#include "support/pair_list.h"
+#include "support/vec3.h"
+
+namespace qlmin {
+
+/// Why a block is in the pattern. Those up to `pcgLevel` enter the preconditioner.
+enum class HessPairClass : uint8_t { Self = 0, Bonded = 1, Other = 3, Touch = 4, OneFour = 5, Near = 6, Mid = 7 };
+
+/// Row a holds the atom's own block, whole, and then ∂²E/∂x_a ∂x_b for its partners b > a in ascending order.
+struct SparseHessian {
+    int Mtype = 0;
+    int pcgLevel = 0;
+    PairList hessPairs;
+    int nHessPairs = -1;  ///< -1 until a pattern has been built
+    /// The pairs or terms have changed since; the pattern is rebuilt before second derivatives are formed.
+    bool stale = false;
+    int nHessValuesUsed = 0;  ///< 9 per pair of the preconditioner and 3 per atom
+
+    CountedVector<int> hessRowStart;  ///< one more than there are atoms
+    CountedVector<int> hessColumns;
+    CountedVector<HessPairClass> hessPairClass;
+    CountedVector<Mat3> hessValues;
+
+    // Pairs outside the pattern keep only their diagonal blocks.
+    CountedVector<Mat3> nbDiagBlocks;
+    CountedVector<Mat3> farDiagBlocks;
+
+    Mat3& ownBlock(int atom) { return hessValues[hessRowStart[atom]]; }
+    /// All that is known of ∂²E/∂x_a².
+    Mat3 totalDiagonalBlock(int atom) const {
+        return hessValues[hessRowStart[atom]] + nbDiagBlocks[atom] + farDiagBlocks[atom];
+    }
+
+    /// The place of the block of low < high, or -1 when the pattern leaves it out.
+    int findBlock(int low, int high) const {
+        const auto last = hessColumns.begin() + hessRowStart[low + 1];
+        const auto found = std::lower_bound(hessColumns.begin() + hessRowStart[low] + 1, last, high);
+        return found != last && *found == high ? static_cast<int>(found - hessColumns.begin()) : -1;
+    }
+
+    /// Adds ∂²E/∂x_a ∂x_b and, with it, its transpose.
+    void addCoupling(int a, int b, const Mat3& block) {
+        if (a == b) {
+            ownBlock(a) += block + transposed(block);
+        } else if (const int place = findBlock(std::min(a, b), std::max(a, b)); place >= 0) {
+            hessValues[place] += a < b ? block : transposed(block);
+        }
+    }
+};
+
+}  // namespace qlmin

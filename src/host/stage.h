@@ -1,0 +1,20 @@
+// One stage of a run: set-up if needed, one call of the minimizer, and the results back in the molecule.
+#pragma once
+
+#include "qlmin.h"
+#include "support/state.h"
+
+namespace qlmin {
+
+struct Stage {
+    int index = 0;
+    int nConstraints = 0;  ///< how many of the molecule's constraints are in force
+    int cycleLimit = 0;
+    int extraCycles = 0;  ///< granted when the limit is already used up
+};
+
+/// Updates the molecule's coordinates, `cyclesUsed`, `finalEnergy` and `finalGradNorm`. After a failed set-up the
+/// molecule has no context. Throws nothing.
+State runMinimizeStage(MmMolecule& molecule, const Stage& stage);
+
+}  // namespace qlmin
