@@ -107,8 +107,8 @@ typedef struct KeySettings {
     double wallSigma;      /* WALL_SIGMA: held for the host */
     double wallEps;        /* WALL_EPS: held for the host */
     double tsoptValue;     /* TSOPT: held for the host */
-    int32_t reservedInt;
-    int32_t thawCount; /* THAW=n: temporary constraints at the end of the list */
+    int32_t reservedInt;   /* the library's own */
+    int32_t thawCount;     /* THAW=n: temporary constraints at the end of the list */
 } KeySettings;
 
 /* The validated distance ranges of the non-bonded terms. */

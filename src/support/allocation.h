@@ -24,6 +24,14 @@ T* countedArray(std::size_t count) {
     return static_cast<T*>(block);
 }
 
+/// Like `countedArray`, but zeroed and left out of the total.
+template <class T>
+T* uncountedArray(std::size_t count) {
+    void* block = std::calloc(count > 0 ? count : 1, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+}
+
 template <class T>
 void freeAndClear(T*& array) {
     std::free(array);

@@ -60,8 +60,16 @@ public:
     BondTable() = default;
     explicit BondTable(int32_t* words) : words_(words) {}
 
+    /// A new, empty block from `mallocR`; says why and gives null when it cannot be made.
+    static int32_t* allocate(int nAtoms, int slotsPerRow, float growth);
+
     /// The number of atoms that the table was made for.
     int capacity() const { return words_[PaddedAtoms] - spareRows; }
+    /// The length of the block, in words.
+    int size() const { return words_[BlockSize]; }
+    bool holds(int64_t atom) const { return atom >= 0 && atom < capacity(); }
+    /// Whether the atom's chain of overflow rows can be followed; only a host that writes to the block can break it.
+    bool isIntact(int atom) const { return findSlot(atom, capacity()) != nullptr; }
     Neighbours neighbours(int atom) const { return {row(atom + 1), row(words_[RowCount]), rowLength()}; }
     int degree(int atom) const;
     /// 0 for atoms that are not bonded, and also for a ligand bond.
@@ -75,6 +83,9 @@ private:
 
     int rowLength() const { return 2 * words_[SlotsPerRow]; }
     int32_t* row(int number) const { return words_ + std::ptrdiff_t{number} * rowLength(); }
+    int overflowRowsLeft() const;
+    int32_t* findSlot(int atom, int neighbour) const;
+    int32_t* continueInOverflowRow(int32_t* lastSlot);
 
     int32_t* words_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // Reading and writing text in a way that the host's locale cannot change.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,11 @@ namespace qlmin {
 
 /// printf into a string.
 [[gnu::format(printf, 1, 2)]] std::string formatText(const char* format, ...);
+/// printf into a buffer, cut to fit with its terminator. Returns the length written.
+[[gnu::format(printf, 2, 3)]] int formatInto(std::span<char> buffer, const char* format, ...);
 
+constexpr bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string upperCase(std::string_view text);
 /// ASCII comparisons without regard to case; 0 when equal.
 int strCaseCmp(std::string_view a, std::string_view b);
@@ -39,6 +44,9 @@ public:
     std::string_view rest() const { return rest_; }
 
 private:
+    void skipWhiteSpace();
+    bool nextInteger(int& value, bool cNotation);
+
     std::string_view rest_;
 };
 

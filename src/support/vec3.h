@@ -32,6 +32,7 @@ constexpr Vec3 vecCross(Vec3 a, Vec3 b) {
 constexpr Vec3 vecDiff(Vec3 a, Vec3 b) { return a - b; }
 constexpr double squaredLength(Vec3 v) { return vecDot(v, v); }
 inline double vecLength(Vec3 v) { return std::sqrt(squaredLength(v)); }
+inline bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline double pointDistance(Vec3 a, Vec3 b) { return vecLength(vecDiff(a, b)); }
 
 /// Scales to length 1. A vector shorter than 1e-12 becomes the null vector and gives false.

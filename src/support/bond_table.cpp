@@ -1,0 +1,154 @@
+// Making and filling a bond table, and the routines through which the host reads one.
+#include "support/bond_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "support/allocation.h"
+#include "support/messages.h"
+
+namespace qlmin {
+namespace {
+
+constexpr int fewestSlotsPerRow = 4;
+constexpr int longestNeighbourList = 30;
+
+/// For the exports that only read.
+BondTable viewOf(const int32_t* table) { return BondTable(const_cast<int32_t*>(table)); }
+
+/// Ids come from the host, so even subtracting one may overflow.
+bool holdsId(const int32_t* table, int32_t id) { return table != nullptr && viewOf(table).holds(int64_t{id} - 1); }
+
+State listNeighbours(BondTable table, int atom, int32_t& count, int32_t* list) {
+    for (const Neighbour neighbour : table.neighbours(atom)) {
+        if (count == longestNeighbourList) {
+            mmPrintf("Atom number %d is connected by more than %d atoms\n", atom + 1, longestNeighbourList);
+            mmPrintf("         Possibly too many ligand points.\n");
+            mmPrintf("         Ignoring bond %d-%d (maybe others)\n", atom + 1, neighbour.atom + 1);
+            return State::OutOfMemory;
+        }
+        list[count++] = neighbour.atom + 1;
+    }
+    return State::Success;
+}
+
+}  // namespace
+
+int32_t* BondTable::allocate(int nAtoms, int slotsPerRow, float growth) {
+    if (slotsPerRow < fewestSlotsPerRow) {
+        mmPrintf("Bond Connection Table (ic) must have at least 4 bonds/atoms\n");
+        return nullptr;
+    }
+    // Worked out in reals, which cannot overflow.
+    const double paddedAtoms = static_cast<double>(nAtoms) + spareRows;
+    const double rowCount = std::trunc(paddedAtoms * growth) + 1;
+    const double size = 4.0 * slotsPerRow * (2 * rowCount + 4);
+    const bool holdsAtomRows = nAtoms >= 0 && rowCount > 0 && size >= 2.0 * slotsPerRow * (nAtoms + 1.0);
+    const bool possible = holdsAtomRows && size <= std::numeric_limits<int32_t>::max();
+    auto* words = possible ? static_cast<int32_t*>(mallocR(static_cast<std::size_t>(size) * sizeof(int32_t))) : nullptr;
+    if (words == nullptr) {
+        mmPrintf("Unable to allocate memory for bond table\n");
+        return nullptr;
+    }
+    std::fill_n(words, static_cast<std::size_t>(size), 0);
+    words[PaddedAtoms] = nAtoms + spareRows;
+    words[RowCount] = static_cast<int32_t>(rowCount);
+    words[SlotsPerRow] = slotsPerRow;
+    words[BlockSize] = static_cast<int32_t>(size);
+    return words;
+}
+
+int BondTable::degree(int atom) const {
+    int count = 0;
+    for (Neighbours walk = neighbours(atom); walk != Neighbours::end(); ++walk) ++count;
+    return count;
+}
+
+int BondTable::getBondType(int i, int j) const {
+    for (const Neighbour neighbour : neighbours(i)) {
+        if (neighbour.atom == j) return neighbour.type;
+    }
+    return 0;
+}
+
+int BondTable::overflowRowsLeft() const {
+    return std::max(words_[RowCount] - words_[PaddedAtoms] - spareRows - words_[OverflowRowsUsed], 0);
+}
+
+/// The slot that holds the neighbour, else the first empty one, else the last of the atom's full rows. Null when the
+/// chain is broken: overflow rows are taken in order, so a sound chain only leads to later ones that are in use.
+int32_t* BondTable::findSlot(int atom, int neighbour) const {
+    int32_t* slot = row(atom + 1);
+    for (int overflowRow = 0;;) {
+        const int32_t* lastSlot = slot + rowLength() - 2;
+        while (slot != lastSlot && slot[0] > 0 && slot[0] != neighbour + 1) slot += 2;
+        if (slot[0] >= 0) return slot;
+        if (slot != lastSlot || slot[0] >= -overflowRow || slot[0] < -words_[OverflowRowsUsed]) return nullptr;
+        overflowRow = -slot[0];
+        slot = row(words_[RowCount] - overflowRow);
+    }
+}
+
+/// Moves the last slot of a full row to the start of a new overflow row, and returns the empty slot after it.
+int32_t* BondTable::continueInOverflowRow(int32_t* lastSlot) {
+    const int overflowRow = ++words_[OverflowRowsUsed];
+    int32_t* next = std::copy_n(lastSlot, 2, row(words_[RowCount] - overflowRow));
+    lastSlot[0] = -overflowRow;
+    return next;
+}
+
+State BondTable::addBond(int i, int j, int type) {
+    if (!holds(i) || !holds(j) || i == j) {
+        mmPrintf("bad bond %d-%d\n", i + 1, j + 1);
+        return State::BadInput;
+    }
+    struct End {
+        int32_t* slot;
+        int neighbourId;
+        bool needsRow() const { return slot[0] != 0 && slot[0] != neighbourId; }
+    };
+    const End ends[] = {{findSlot(i, j), j + 1}, {findSlot(j, i), i + 1}};
+    if (ends[0].slot == nullptr || ends[1].slot == nullptr) {
+        mmPrintf("Didn't add bond %d %d %d (IC data overwritten?)\n", i + 1, j + 1, type);
+        return State::OutOfMemory;
+    }
+    if (std::ranges::count_if(ends, &End::needsRow) > overflowRowsLeft()) {
+        mmPrintf("Too Many Bonds In Molecule\n");
+        return State::OutOfMemory;
+    }
+    for (const End& end : ends) {
+        int32_t* slot = end.needsRow() ? continueInOverflowRow(end.slot) : end.slot;
+        slot[0] = end.neighbourId;
+        slot[1] = type;
+    }
+    return State::Success;
+}
+
+}  // namespace qlmin
+
+using namespace qlmin;
+
+int32_t* mallocBondTable(int32_t nAtoms, int32_t slotsPerRow, float growth) {
+    return BondTable::allocate(nAtoms, slotsPerRow, growth);
+}
+
+void freeBondTable(int32_t* table) { freeAndClear(table); }
+
+int32_t ADD_BONDTYPE(int32_t* table, const int32_t* i, const int32_t* j, const int32_t* type) {
+    if (holdsId(table, *i) && holdsId(table, *j)) return code(BondTable(table).addBond(*i - 1, *j - 1, *type));
+    mmPrintf("bad bond %d-%d\n", *i, *j);
+    return code(State::BadInput);
+}
+
+int32_t isConnc(const int32_t* table, int32_t i, int32_t j) {
+    return table != nullptr && viewOf(table).holds(i) ? viewOf(table).getBondType(i, j) : 0;
+}
+
+int32_t connected_atoms_(const int32_t* table, const int32_t* atom, int32_t* count, int32_t* list) {
+    std::fill_n(list, longestNeighbourList, 0);
+    *count = 0;
+    if (holdsId(table, *atom)) return code(listNeighbours(viewOf(table), *atom - 1, *count, list));
+    mmPrintf("bad atom id %d\n", *atom);
+    return code(State::BadInput);
+}
