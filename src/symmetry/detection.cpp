@@ -104,14 +104,11 @@ Symmetry finiteSymmetry(Atoms atoms, const Shells& shells, double tolerance) {
     const std::vector<Operation> operations = findOperations(atoms, shells, anchors, 2 * tolerance);
     if (operations.size() == 1) return noSymmetry(atoms);
 
-    Group best;  // each group that is accepted is larger than the one before
-    maximalSubgroup(operations, anchors, [&](const Group& candidate) {
-        auto exact = exactGroup(candidate, anchors);
-        if (!exact || !holds(*exact, atoms, tolerance)) return false;
-        best = std::move(*exact);
-        return true;
+    Group best = maximalSubgroup(operations, anchors, [&](Group candidate) {
+        auto exact = exactGroup(std::move(candidate), anchors);
+        return exact && holds(*exact, atoms, tolerance) ? exact : std::nullopt;
     });
-    if (best.empty()) return noSymmetry(atoms);
+    if (best.size() == 1) return noSymmetry(atoms);
 
     const PointGroup name = classify(best);
     const Mat3 axes = standardAxes(name, best);
@@ -153,7 +150,9 @@ Group subgroupThatFits(const Symmetry& symmetry, std::size_t room) {
     if (symmetry.group.size() <= room) return symmetry.group;
     Group preferred = symmetry.group;
     std::ranges::stable_partition(preferred, permutesAxes);
-    return maximalSubgroup(preferred, symmetry.anchors, [room](const Group& group) { return group.size() <= room; });
+    return maximalSubgroup(preferred, symmetry.anchors, [room](Group group) {
+        return group.size() <= room ? std::optional(std::move(group)) : std::nullopt;
+    });
 }
 
 std::optional<Symmetry> findHigherSymmetry(Atoms atoms, const Symmetry& current) {

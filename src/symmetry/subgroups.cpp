@@ -98,16 +98,16 @@ std::vector<int> firstNumbers(std::size_t count) {
 
 }  // namespace
 
-Group maximalSubgroup(std::span<const Operation> operations, Anchors anchors,
-                      const std::function<bool(const Group&)>& accept) {
+Group maximalSubgroup(std::span<const Operation> operations, Anchors anchors, const GroupFilter& filter) {
     const ProductTable product(operations, anchors);
-    std::vector<int> members = {0};
-    std::set<std::vector<int>> tried = {members};
+    Group best = {operations.front()};
+    std::set<std::vector<int>> tried = {{0}};
     const auto growsTo = [&](std::span<const int> generators) {
-        const auto larger = closure(product, generators);
-        if (!larger || !tried.insert(*larger).second || !accept(gather(operations, *larger))) return false;
-        members = *larger;
-        return true;
+        const auto members = closure(product, generators);
+        if (!members || !tried.insert(*members).second) return false;
+        auto larger = filter(gather(operations, *members));
+        if (larger) best = std::move(*larger);
+        return larger.has_value();
     };
 
     const std::vector<int> all = firstNumbers(operations.size());
@@ -118,7 +118,7 @@ Group maximalSubgroup(std::span<const Operation> operations, Anchors anchors,
             if (!growsTo(generators)) generators.pop_back();
         }
     }
-    return gather(operations, members);
+    return best;
 }
 
 std::optional<Group> exactGroup(Group group, Anchors anchors) {
