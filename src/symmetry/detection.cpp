@@ -149,7 +149,7 @@ std::optional<Symmetry> findSymmetry(Atoms atoms, double tolerance) {
 Group subgroupThatFits(const Symmetry& symmetry, std::size_t room) {
     if (symmetry.group.size() <= room) return symmetry.group;
     Group preferred = symmetry.group;
-    std::ranges::stable_partition(preferred, permutesAxes);
+    std::stable_partition(preferred.begin(), preferred.end(), permutesAxes);
     return maximalSubgroup(preferred, symmetry.anchors, [room](Group group) {
         return group.size() <= room ? std::optional(std::move(group)) : std::nullopt;
     });
