@@ -25,7 +25,7 @@ Vec3 axisOf(const Mat3& matrix) {
     const Mat3 rotation = isProper(matrix) ? matrix : -matrix;
     // R + Rᵀ - 2 cos θ = 2 (1 - cos θ) a aᵀ
     const Mat3 dyad = rotation + transposed(rotation) - qlmin::scaledIdentity(trace(rotation) - 1);
-    return unit(std::ranges::max({dyad.x, dyad.y, dyad.z}, {}, qlmin::squaredLength));
+    return unit(std::ranges::max(std::array{dyad.x, dyad.y, dyad.z}, {}, qlmin::squaredLength));
 }
 
 /// A kind of symmetry element.
