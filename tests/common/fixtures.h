@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/record.h"
 #include "app/structure.h"
 #include "qlmin.h"
 #include "support/vec3.h"
@@ -39,27 +40,25 @@ struct Constraint {
     int type = 0;  ///< 0 takes the kind from the number of atoms
 };
 
-/// A molecule record, filled through the public interface the way the stand-in host does it.
+/// A molecule record, filled through the public interface the way the stand-in host does it. Constraints imply
+/// CONSTRAIN; frozen atoms need PARTIAL among the keywords.
 class TestMolecule {
 public:
     TestMolecule(const Structure& structure, const std::string& keywords,
                  const std::vector<Constraint>& constraints = {}, const std::vector<int>& frozenAtoms = {});
-    ~TestMolecule();
-    TestMolecule(const TestMolecule&) = delete;
-    TestMolecule& operator=(const TestMolecule&) = delete;
 
     /// Checks and runs it; returns the state.
     int run();
-    MmMolecule* get() const { return record_; }
-    MmMolecule* operator->() const { return record_; }
-    FFContext& context() const { return *record_->ffContext; }
+    MmMolecule* get() const { return record_.molecule.get(); }
+    MmMolecule* operator->() const { return get(); }
+    FFContext& context() const { return *get()->ffContext; }
     std::span<Vec3> coordinates() const;
     /// The input with the current coordinates, in the working frame.
     Structure structure() const;
 
 private:
     Structure input_;
-    MmMolecule* record_;
+    app::Record record_;
 };
 
 /// The energy of a fresh single point without symmetry; fails the test when the run fails.
@@ -76,6 +75,7 @@ public:
 
 private:
     std::string text_;
+    CapturedOutput* outer_;
 };
 
 /// An empty temporary folder that the library sees, for as long as this lives, as the folder of the host's executable
@@ -88,11 +88,14 @@ public:
     void write(const std::string& fileName, const std::string& contents) const;
     std::string read(const std::string& fileName) const;
 
+    std::string commandLine;  ///< the host's, for a test to change
+
 private:
     std::filesystem::path directory_;
+    const ScratchJob* outer_;
 };
 
-/// A file of the source tree, such as "data/MMFF94.cvp".
+/// The contents of a file of the source tree, such as "data/MMFF94.cvp".
 std::string sourceFile(const std::string& relativePath);
 
 }  // namespace qlmin::test
