@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "support/allocation.h"
@@ -42,6 +43,16 @@ struct FourierAngleTerm : Angle {
     double K, C0, C1, C2, C3;
 };
 
+/// The series with its minimum, of curvature K, at θ0: K (cos θ - cos θ0)² / (2 sin² θ0), or K (1 - cos 2θ) for an
+/// angle that is straight.
+inline FourierAngleTerm cosineWell(const Angle& angle, double K, double theta0) {
+    const double s = std::sin(theta0);
+    const double c = std::cos(theta0);
+    if (std::abs(s) < 0.01) return {angle, K, 1, 0, -1, 0};
+    const double d = 1 / (4 * s * s);
+    return {angle, K, (2 * c * c + 1) * d, -4 * d * c, d, 0};
+}
+
 /// Turns the number of a ligand point into the end atom that stands for it, and back.
 constexpr int ligandEnd(int point) { return -1 - point; }
 
@@ -76,6 +87,13 @@ struct LigandPoint {
 
     std::span<const int> members() const { return std::span(memberAtoms).first(nMembers); }
 };
+
+/// The atoms at whose centroid an angle ends. For a real atom this is a view of `end` itself.
+inline std::span<const int> atomsOfEnd(const int& end, std::span<const LigandPoint> points) {
+    if (end >= 0) return {&end, 1};
+    const LigandPoint& point = points[ligandEnd(end)];
+    return point.nMembers > 0 ? point.members() : std::span(&point.atom, 1);
+}
 
 struct ValenceTerms {
     /// The quartic bonds of MMFF94 and CHARMM, the harmonic ones of SYBYL and X, then the distance constraints.

@@ -3,7 +3,9 @@
 // A variable vector has one Vec3 per entry of `crdMap`; the first `nVariableAtoms` of them are the variables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "support/allocation.h"
 #include "support/vec3.h"
@@ -49,8 +51,13 @@ struct VariableMap {
     CountedVector<int> symImageMap;          ///< per entry and operation: an image not met before, or -1
     CountedVector<double> symWeights;        ///< the size of the atom's orbit
     CountedVector<uint8_t> fixedComponents;  ///< the coordinates that its site holds at 0
+    CountedVector<Mat3> siteProjectors;      ///< onto its site, which may be an oblique line or plane
 
     int nVariables() const { return 3 * nVariableAtoms; }
+    std::span<const CrdMapEntry> variableEntries() const { return std::span(crdMap).first(nVariableAtoms); }
+    std::span<const int> imagesOf(int entry) const {
+        return std::span(symImageMap).subspan(static_cast<std::size_t>(entry) * symGroupOrder, symGroupOrder);
+    }
     bool isVariable(int atom) const { return coordClasses[atom].index < nVariableAtoms; }
 };
 

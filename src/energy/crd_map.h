@@ -20,7 +20,7 @@ void updateDependentAtoms(const FFContext& ctx, std::span<const Vec3> variables,
 /// The transpose of that map: takes a Cartesian gradient or Hessian product, which it may overwrite, to the variables.
 void reduceToVariables(const FFContext& ctx, std::span<Vec3> cartesian, std::span<Vec3> reduced);
 
-/// Zeroes the components that site symmetry holds fixed.
+/// Removes from a variable vector what would take an atom off its symmetry element.
 void zeroFixedDof(const VariableMap& map, std::span<Vec3> vector);
 
 }  // namespace qlmin

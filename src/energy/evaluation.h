@@ -20,6 +20,11 @@ constexpr Curve operator+(Curve a, Curve b) {
     return {a.value + b.value, a.slope + b.slope, a.curvature + b.curvature};
 }
 
+constexpr Curve operator*(double s, Curve a) { return {s * a.value, s * a.slope, s * a.curvature}; }
+
+/// ½kd².
+constexpr Curve harmonic(double k, double d) { return {0.5 * k * d * d, k * d, k}; }
+
 /// A kernel returns its energy and adds to `gradient` and `hessian` as far as `level` says.
 struct Evaluation {
     std::span<const Vec3> xyz;

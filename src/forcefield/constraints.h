@@ -7,6 +7,9 @@
 
 namespace qlmin {
 
+/// Whether its kind is known, its atoms exist and differ, and its numbers are finite. Any other constraint is ignored.
+bool isWellFormed(const MmConstraint& constraint, int nAtoms);
+
 /// Call it with the pairs classified. Constraints that are still installed are cleared first.
 State setConstraints(FFContext& ctx, std::span<const MmConstraint> constraints, std::span<const Vec3> xyz);
 

@@ -7,6 +7,7 @@ namespace qlmin {
 
 inline constexpr double kcalPerMdyneAngstrom = 143.9325;  ///< md/Å to kcal/mol/Å²
 inline constexpr double bendUnit = 0.043844;              ///< md·Å/rad² to kcal/mol/deg²
+inline constexpr double mmffBendUnit = 0.021922175;       ///< half of that, to the digits of MMFF94
 inline constexpr double coulombConstant = 332.0716;       ///< kcal·Å/(mol·e²)
 
 // Terms use the rounded factors; measured angles use the exact one.

@@ -35,6 +35,12 @@ inline double vecLength(Vec3 v) { return std::sqrt(squaredLength(v)); }
 inline bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline double pointDistance(Vec3 a, Vec3 b) { return vecLength(vecDiff(a, b)); }
 
+inline Vec3 centroidOf(std::span<const int> atoms, std::span<const Vec3> xyz) {
+    Vec3 sum;
+    for (const int atom : atoms) sum += xyz[atom];
+    return sum / static_cast<double>(atoms.size());
+}
+
 /// Scales to length 1. A vector shorter than 1e-12 becomes the null vector and gives false.
 bool vecNormalize(Vec3& v);
 double vecAngle(Vec3 a, Vec3 b);
@@ -63,6 +69,7 @@ constexpr Vec3 operator*(Vec3 v, const Mat3& a) { return v.x * a.x + v.y * a.y +
 constexpr Mat3 operator*(const Mat3& a, const Mat3& b) { return {a.x * b, a.y * b, a.z * b}; }
 
 constexpr Mat3 scaledIdentity(double s) { return {{s, 0, 0}, {0, s, 0}, {0, 0, s}}; }
+constexpr double trace(const Mat3& a) { return a.x.x + a.y.y + a.z.z; }
 /// a bᵀ.
 constexpr Mat3 outer(Vec3 a, Vec3 b) { return {a.x * b, a.y * b, a.z * b}; }
 constexpr Mat3 transposed(const Mat3& a) {

@@ -32,7 +32,6 @@ struct Operation {
 /// The identity first, then the other rotations, then the improper operations (none, or one half of all).
 using Group = std::vector<Operation>;
 
-constexpr double trace(const Mat3& m) { return m.x.x + m.y.y + m.z.z; }
 constexpr double determinant(const Mat3& m) { return vecDot(m.x, vecCross(m.y, m.z)); }
 constexpr bool isProper(const Mat3& m) { return determinant(m) > 0; }
 /// For a matrix that is orthogonal to rounding.

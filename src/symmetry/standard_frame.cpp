@@ -150,7 +150,7 @@ Mat3 standardAxes(PointGroup name, const Group& group) {
             if (std::abs(vecDot(principal, secondary)) < 1e-6) addFrames(frames, principal, secondary);
         }
     }
-    return frames.at(std::ranges::max_element(frames, {}, trace) - frames.begin());
+    return frames.at(std::ranges::max_element(frames, {}, qlmin::trace) - frames.begin());
 }
 
 void changeFrame(Group& group, const Mat3& axes) {

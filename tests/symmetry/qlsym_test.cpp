@@ -14,7 +14,6 @@ namespace {
 
 constexpr double defaultTolerance = 0.008;
 
-double trace(const Mat3& m) { return m.x.x + m.y.y + m.z.z; }
 double determinant(const Mat3& m) { return vecDot(m.x, vecCross(m.y, m.z)); }
 double distance(const Mat3& a, const Mat3& b) { return std::sqrt(trace((a - b) * transposed(a - b))); }
 
