@@ -1,0 +1,16 @@
+// The minimizer's table of cycles. `detail` is the print level; at 0 nothing is printed.
+#pragma once
+
+#include "minimizer/convergence.h"
+
+namespace qlmin {
+
+/// The header, and the line of the starting point.
+void printFirstLine(int detail, const Cycle& cycle);
+void printCycleLine(int detail, const Cycle& cycle, const Convergence& convergence);
+/// The rule, and the line of the final point.
+void printLastLine(int detail, const Cycle& cycle, long innerIterations, MinimizerStatus status);
+/// From detail 2 on.
+void printConvergenceTests(int detail, const Criteria& criteria);
+
+}  // namespace qlmin

@@ -1,0 +1,172 @@
+#include "minimizer/pcg_direction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "minimizer/rigid_motion.h"
+#include "minimizer/step_stats.h"
+#include "support/lapack.h"
+#include "support/messages.h"
+
+namespace qlmin {
+namespace {
+
+int iterationLimit(int nVariables) {
+    return std::min(static_cast<int>(std::sqrt(nVariables / 2.0)) + 10, nVariables - 1);
+}
+
+/// Frozen atoms hold a molecule in place, and a point group leaves too few variables to describe a rigid motion.
+bool floatsFreely(const FFContext& ctx) { return !(ctx.keyFlags & KeyFlag::Partial) && !ctx.variables.symmetryUsed; }
+
+/// The names are the textbook's: residual r, preconditioned residual z, conjugate direction d, and w = H·d.
+class InnerLoop {
+public:
+    InnerLoop(const FFContext& ctx, std::span<const Vec3> x, std::span<const Vec3> g, std::span<Vec3> p,
+              DirectionWork& work)
+        : ctx_(ctx),
+          work_(work),
+          x_(x),
+          g_(g),
+          p_(p),
+          r_(work.residual),
+          z_(work.preconditioned),
+          d_(work.conjugate),
+          w_(work.product),
+          gradientNorm_(std::sqrt(blasDot(g, g))) {
+        if (floatsFreely(ctx)) body_ = rigidBodyOf(x);
+    }
+
+    DirectionResult run(bool steepestDescent) {
+        start(steepestDescent);
+        result_.exit = iterate(steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables()));
+        if (result_.exit == InnerExit::NegativeCurvature) applyNextRemedy();
+        if (!isTrustworthy()) rescale();
+        return result_;
+    }
+
+private:
+    void start(bool steepestDescent) {
+        std::ranges::fill(p_, Vec3{});
+        setDownhill(r_);
+        // A factor that had to be modified is not trusted with the first step.
+        const bool modified = !steepestDescent && modifiedCholeskyFactor(work_.factor, ctx_.pcg);
+        if (steepestDescent || modified) {
+            setDownhill(z_);
+        } else {
+            sparseSolve(work_.factor, r_, z_);
+        }
+        project(z_);
+        if (!modified && blasDot(z_, z_) > 10 * square(gradientNorm_)) setDownhill(z_);
+        blasCopy(z_, d_);
+    }
+
+    InnerExit iterate(int limit) {
+        double rz = blasDot(r_, z_);
+        while (true) {
+            calcHD(ctx_, d_, w_, work_.productWork);
+            const double curvature = blasDot(d_, w_);
+            if (!(curvature > 1e-6 * blasDot(d_, d_))) return InnerExit::NegativeCurvature;
+
+            const double previousModel = result_.modelChange;
+            advance(rz / curvature);
+            if (const auto exit = truncationTest(previousModel)) return *exit;
+            if (result_.iterations >= limit) return InnerExit::IterationLimit;
+
+            precondition();
+            const double nextRz = blasDot(r_, z_);
+            if (square(nextRz) < 1e-32) return InnerExit::ResidualVanished;
+            const double beta = nextRz / rz;
+            for (std::size_t i = 0; i < d_.size(); ++i) d_[i] = z_[i] + beta * d_[i];
+            rz = nextRz;
+        }
+    }
+
+    void advance(double alpha) {
+        for (std::size_t i = 0; i < p_.size(); ++i) p_[i] += alpha * d_[i];
+        for (std::size_t i = 0; i < r_.size(); ++i) r_[i] -= alpha * w_[i];
+        const double residual = std::sqrt(blasDot(r_, r_));
+        ++result_.iterations;
+        result_.relativeResidual = residual / gradientNorm_;
+        result_.modelChange = 0.5 * (blasDot(p_, r_) + blasDot(p_, g_));
+        if (ctx_.printLevel > 3) {
+            mmPrintf(" ..pcg: %2d %12.4e %12.3e %12.4g %4d %2d\n", result_.iterations, result_.modelChange,
+                     result_.relativeResidual, residual, 0, -1);
+        }
+    }
+
+    /// Ends the loop after three steps in a row that each gained less than half of the average step.
+    std::optional<InnerExit> truncationTest(double previousModel) {
+        const bool rose = result_.modelChange > previousModel;
+        const bool poor = rose || result_.iterations * (1 - previousModel / result_.modelChange) < 0.5;
+        poorSteps_ = poor ? poorSteps_ + 1 : 0;
+        if (poorSteps_ < 3) return std::nullopt;
+        return rose ? InnerExit::ModelRose : InnerExit::Truncated;
+    }
+
+    /// Only every second step uses the factor; using it at every step needs more Newton iterations.
+    void precondition() {
+        if (result_.iterations % 2 != 0) return blasCopy(r_, z_);
+        sparseSolve(work_.factor, r_, z_);
+        project(z_);
+    }
+
+    void applyNextRemedy() {
+        work_.lastRemedy = CurvatureRemedy{(static_cast<int>(work_.lastRemedy) + 1) % 3};
+        result_.remedy = work_.lastRemedy;
+        if (result_.remedy == CurvatureRemedy::FollowIt) blasCopy(d_, p_);
+        if (result_.remedy == CurvatureRemedy::SteepestDescent) setDownhill(p_);
+    }
+
+    bool isTrustworthy() const {
+        if (result_.exit == InnerExit::NegativeCurvature || result_.exit == InnerExit::ResidualVanished) return false;
+        return (result_.exit == InnerExit::Truncated || result_.relativeResidual < 5) && std::isfinite(blasDot(p_, p_));
+    }
+
+    /// Makes p point downhill, to the model's minimum along it; if that is over 1 Å away, 0.5 Å will do.
+    void rescale() {
+        if (!(blasDot(g_, p_) < 0) || !std::isfinite(blasDot(p_, p_))) setDownhill(p_);
+        calcHD(ctx_, p_, w_, work_.productWork);
+        const double curvature = blasDot(p_, w_);
+        double scale = curvature > 1e-32 && std::isfinite(curvature) ? -blasDot(g_, p_) / curvature : 1;
+        const double largestMove = gradientStats(p_).maxAtom;
+        if (scale * largestMove > 1) scale = 0.5 / largestMove;
+        for (Vec3& move : p_) move *= scale;
+    }
+
+    void setDownhill(std::span<Vec3> v) const { std::ranges::transform(g_, v.begin(), std::negate{}); }
+    void project(std::span<Vec3> v) const {
+        if (body_) projectRigidMotion(*body_, x_, v);
+    }
+
+    const FFContext& ctx_;
+    DirectionWork& work_;
+    std::span<const Vec3> x_, g_;
+    std::span<Vec3> p_, r_, z_, d_, w_;
+    double gradientNorm_;
+    std::optional<RigidBody> body_;
+    int poorSteps_ = 0;
+    DirectionResult result_;
+};
+
+}  // namespace
+
+int DirectionResult::code() const {
+    if (exit != InnerExit::NegativeCurvature) return static_cast<int>(exit);
+    return 10 * static_cast<int>(remedy) + (iterations <= 1 ? 1 : 2);
+}
+
+DirectionWork::DirectionWork(const FFContext& ctx)
+    : residual(ctx.variables.nVariableAtoms),
+      preconditioned(residual),
+      conjugate(residual),
+      product(residual),
+      productWork(ctx.nAtoms) {}
+
+DirectionResult pcgDirection(const FFContext& ctx, std::span<const Vec3> x, std::span<const Vec3> g, std::span<Vec3> p,
+                             bool steepestDescent, DirectionWork& work) {
+    return InnerLoop(ctx, x, g, p, work).run(steepestDescent);
+}
+
+}  // namespace qlmin

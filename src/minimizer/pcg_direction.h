@@ -1,0 +1,45 @@
+// The inner loop: solves H·p = -g by preconditioned conjugate gradients, only as far as it pays; see Nash and Sofer,
+// Oper. Res. Lett. 9, 219 (1990).
+#pragma once
+
+#include <span>
+
+#include "context/ff_context.h"
+#include "energy/hessian_product.h"
+#include "minimizer/sparse_factor.h"
+
+namespace qlmin {
+
+/// Why the inner loop ended; the values are printed in the cycle table.
+enum class InnerExit { Truncated = 0, NegativeCurvature = 2, IterationLimit = 3, ModelRose = 4, ResidualVanished = 8 };
+
+/// What becomes the direction after negative curvature. The three take turns, so that none can stall the search.
+enum class CurvatureRemedy { FollowIt = 0, SteepestDescent = 1, KeepDirection = 2 };
+
+struct DirectionResult {
+    InnerExit exit = InnerExit::IterationLimit;
+    CurvatureRemedy remedy = CurvatureRemedy::FollowIt;
+    int iterations = 0;
+    double relativeResidual = 1;
+    double modelChange = 0;  ///< the energy change that the quadratic model predicts
+
+    /// The "M" column of the cycle table.
+    int code() const;
+};
+
+/// What the inner loop keeps from one Newton step to the next.
+struct DirectionWork {
+    explicit DirectionWork(const FFContext& ctx);
+
+    SparseFactor factor;  ///< laid out for `ctx.pcg` by the caller
+    CurvatureRemedy lastRemedy = CurvatureRemedy::FollowIt;
+    CountedVector<Vec3> residual, preconditioned, conjugate, product;
+    ProductWork productWork;
+};
+
+/// Writes the direction p at x, from the second derivatives in `ctx`; the spans hold the variables only.
+/// `steepestDescent` asks for a single step without the preconditioner.
+DirectionResult pcgDirection(const FFContext& ctx, std::span<const Vec3> x, std::span<const Vec3> g, std::span<Vec3> p,
+                             bool steepestDescent, DirectionWork& work);
+
+}  // namespace qlmin

@@ -1,0 +1,21 @@
+// Removes overall translation and rotation, which cost a free molecule no energy, from a direction.
+#pragma once
+
+#include <span>
+
+#include "support/vec3.h"
+
+namespace qlmin {
+
+/// Of points that all weigh the same.
+struct RigidBody {
+    Vec3 centre;
+    Mat3 inertia;
+};
+
+RigidBody rigidBodyOf(std::span<const Vec3> x);
+
+/// When the inertia is singular only the translation is removed.
+void projectRigidMotion(const RigidBody& body, std::span<const Vec3> x, std::span<Vec3> v);
+
+}  // namespace qlmin

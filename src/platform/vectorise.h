@@ -1,0 +1,10 @@
+// One binary for every processor: hot loops are compiled for several vector widths, and the loader picks one.
+#pragma once
+
+/// Marks a function whose loops, with all that they call, are worth compiling several times. It must not throw.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define QLMIN_VECTORISED [[gnu::flatten, gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+#else
+#define QLMIN_VECTORISED
+#endif
