@@ -38,6 +38,17 @@ struct SparseHessian {
         return hessValues[hessRowStart[atom]] + nbDiagBlocks[atom] + farDiagBlocks[atom];
     }
 
+    /// Calls visit(a, b, block, pairClass) for every block with a <= b; the diagonal ones are the total blocks.
+    template <class Visit>
+    void forEachBlock(Visit&& visit) const {
+        for (int a = 0; a + 1 < static_cast<int>(hessRowStart.size()); ++a) {
+            visit(a, a, totalDiagonalBlock(a), HessPairClass::Self);
+            for (int place = hessRowStart[a] + 1; place < hessRowStart[a + 1]; ++place) {
+                visit(a, hessColumns[place], hessValues[place], hessPairClass[place]);
+            }
+        }
+    }
+
     /// The place of the block of low < high, or -1 when the pattern leaves it out.
     int findBlock(int low, int high) const {
         const auto last = hessColumns.begin() + hessRowStart[low + 1];

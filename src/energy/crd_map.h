@@ -10,6 +10,11 @@ namespace qlmin {
 /// Builds `ctx.variables` at these coordinates, which also become its `fullCoords`.
 State buildCrdMap(FFContext& ctx, std::span<const Vec3> xyz, int& degreesOfFreedom);
 
+/// Puts the ligand points that follow their members at their centroids, and counts them.
+int centreLigandPoints(const FFContext& ctx, std::span<Vec3> xyz);
+/// Shares the gradient on each such point among its members.
+void passToLigandMembers(const FFContext& ctx, std::span<Vec3> gradient);
+
 /// Fills a variable vector that has an entry for every atom.
 void gatherVariables(const VariableMap& map, std::span<const Vec3> xyz, std::span<Vec3> variables);
 

@@ -30,6 +30,21 @@ void reportAtomsLeftOut(int wanted, int found) {
 
 }  // namespace
 
+int centreLigandPoints(const FFContext& ctx, std::span<Vec3> xyz) {
+    int count = 0;
+    forEachCentredPoint(ctx, [&](const LigandPoint& point) {
+        xyz[point.atom] = centroidOf(point.members(), xyz);
+        ++count;
+    });
+    return count;
+}
+
+void passToLigandMembers(const FFContext& ctx, std::span<Vec3> gradient) {
+    forEachCentredPoint(ctx, [&](const LigandPoint& point) {
+        for (const int member : point.members()) gradient[member] += gradient[point.atom] / point.nMembers;
+    });
+}
+
 void gatherVariables(const VariableMap& map, std::span<const Vec3> xyz, std::span<Vec3> variables) {
     for (std::size_t e = 0; e < map.crdMap.size(); ++e) variables[e] = xyz[map.crdMap[e].atom];
     zeroFixedDof(map, variables);
@@ -48,18 +63,13 @@ void updateDependentAtoms(const FFContext& ctx, std::span<const Vec3> variables,
             ++nWritten;
         });
     }
-    forEachCentredPoint(ctx, [&](const LigandPoint& point) {
-        xyz[point.atom] = centroidOf(point.members(), xyz);
-        ++nWritten;
-    });
+    nWritten += centreLigandPoints(ctx, xyz);
     if (ctx.printLevel > 2) reportAtomsLeftOut(ctx.nAtoms, nWritten);
 }
 
 void reduceToVariables(const FFContext& ctx, std::span<Vec3> cartesian, std::span<Vec3> reduced) {
     const VariableMap& map = ctx.variables;
-    forEachCentredPoint(ctx, [&](const LigandPoint& point) {
-        for (const int member : point.members()) cartesian[member] += cartesian[point.atom] / point.nMembers;
-    });
+    passToLigandMembers(ctx, cartesian);
     for (int e = 0; e < map.nVariableAtoms; ++e) {
         reduced[e] = cartesian[map.crdMap[e].atom];
         if (!map.symmetryUsed) continue;

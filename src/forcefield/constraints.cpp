@@ -19,17 +19,6 @@ constexpr double dihedralBase = 500;
 constexpr double planarBase = 10;
 constexpr double explicitLigandPointK = 9.5;
 
-/// 0 for a kind that does not exist.
-int atomCount(ConstraintKind kind) {
-    switch (kind) {
-    case ConstraintKind::Distance: return 2;
-    case ConstraintKind::Angle: return 3;
-    case ConstraintKind::Dihedral:
-    case ConstraintKind::Planar: return 4;
-    }
-    return 0;
-}
-
 double forceConstant(const MmConstraint& constraint, double base) {
     return constraint.forceScale > 0 ? constraint.forceScale : base * (1 - constraint.forceScale);
 }

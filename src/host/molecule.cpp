@@ -230,6 +230,7 @@ int32_t setMmAtom(MmMolecule* molecule, int32_t id, int32_t atomicNumber, const 
     enum MoveFlag { Unchanged = 0, Freeze = 1 };
     if (!hasRoomForAtom(*molecule, id) || !isSoundAtom(id, atomicNumber, xyz)) return code(State::BadInput);
     const int atom = id - 1;
+    if (id > molecule->nAtoms) freeAndClear(molecule->hessian);  // too small to be reused
     molecule->nAtoms = std::max(molecule->nAtoms, id);
     molecule->atomicNumbers[atom] = atomicNumber;
     coordinatesOf(*molecule)[atom] = {xyz[0], xyz[1], xyz[2]};

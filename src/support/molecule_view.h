@@ -48,6 +48,17 @@ enum class ConstraintKind : int32_t {
 
 inline ConstraintKind kindOf(const MmConstraint& constraint) { return ConstraintKind{constraint.consType}; }
 
+/// 0 for a kind that does not exist.
+constexpr int atomCount(ConstraintKind kind) {
+    switch (kind) {
+    case ConstraintKind::Distance: return 2;
+    case ConstraintKind::Angle: return 3;
+    case ConstraintKind::Dihedral:
+    case ConstraintKind::Planar: return 4;
+    }
+    return 0;
+}
+
 inline std::span<Vec3> coordinatesOf(const MmMolecule& molecule) { return asVectors(molecule.coords, molecule.nAtoms); }
 
 inline const char* atomLabel(const MmMolecule& molecule, int atom) {
