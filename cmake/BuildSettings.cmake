@@ -20,6 +20,8 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 # vectorise and changes no result.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers -fno-math-errno
                     -fno-trapping-math)
+# Lets the loops that ask for it sum in vector lanes. No OpenMP runtime is involved.
+add_compile_options(-fopenmp-simd)
 if(QLMIN_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -58,11 +58,14 @@ struct EnergyState {
     EnergyComponents energyComponents{};
     GradientBuffers gradientBuffers;
     BondCache bondCache;
+    CountedVector<Vec3> cartesianGradient;  ///< scratch on the way to the gradient over the variables
+    CountedVector<double> farWork;          ///< scratch of the far kernel
 
     // The point about which the far class is modelled as a quadratic.
     double farEnergyRef = 0;
     CountedVector<Vec3> farGradientRef;
     CountedVector<Vec3> farCoordsRef;
+    CountedVector<Mat3> farBlocksRef;  ///< from the last direct evaluation with second derivatives
 
     long nEnergyCalls = 0;
     long nGradientCalls = 0;

@@ -40,7 +40,9 @@ void refreshSettings(FFContext& ctx) {
 
 void allocateEnergyState(FFContext& ctx) {
     for (auto& buffer : ctx.energy.gradientBuffers) buffer.assign(ctx.nAtoms, {});
+    ctx.energy.cartesianGradient.assign(ctx.nAtoms, {});
     ctx.energy.farGradientRef.assign(ctx.nAtoms, {});
+    ctx.energy.farBlocksRef.assign(ctx.nAtoms, {});
     ctx.energy.farCoordsRef.assign(ctx.nAtoms, {});
 }
 
@@ -58,7 +60,7 @@ void resetForceField(FFContext& ctx) {
     for (PairList* list :
          {&pairs.pairs14, &pairs.angle14Pairs, &pairs.ligandAnglePairs, &pairs.excludedPairs, &pairs.touchPairs,
           &pairs.nearPairs, &pairs.midPairs, &changes.touchToNear, &changes.nearToTouch, &changes.nearToMid,
-          &changes.midToNear, &changes.midToFar, &changes.farToMid, &ctx.hessian.hessPairs}) {
+          &changes.midToNear, &changes.midToFar, &changes.farToMid}) {
         list->keyStride = ctx.nAtoms;
     }
 }

@@ -9,6 +9,7 @@
 #include "context/atom_typing.h"
 #include "context/energy_state.h"
 #include "context/nonbonded.h"
+#include "context/oct_tree.h"
 #include "context/pcg_hessian.h"
 #include "context/sorted_grid.h"
 #include "context/sparse_hessian.h"
@@ -67,7 +68,8 @@ struct FFContext {
 
     // Evaluation and optimisation.
     qlmin::EnergyState energy;
-    qlmin::SortedGrid grid;
+    qlmin::SortedGrid grid;  ///< for the solvent: built afresh by every evaluation that has one
+    qlmin::OctTree octTree;  ///< for the multipole mode: its cells change only together with the pair lists
     qlmin::SparseHessian hessian;
     qlmin::VariableMap variables;
     qlmin::PcgHessian pcg;

@@ -63,7 +63,8 @@ struct PairClasses {
 
     // By distance. Every other pair is far.
     PairList touchPairs, nearPairs, midPairs;
-    int nNonbondedPairs = 0;  ///< far ones included
+    int nNonbondedPairs = 0;   ///< far ones included
+    bool pairsSorted = false;  ///< false before the first classification, and after one that ran out of memory
     ClassChangeLists classChangeLists;
 
     // The work of the last multipole evaluation.

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "support/allocation.h"
-#include "support/pair_list.h"
 #include "support/vec3.h"
 
 namespace qlmin {
@@ -17,7 +16,6 @@ enum class HessPairClass : uint8_t { Self = 0, Bonded = 1, Other = 3, Touch = 4,
 struct SparseHessian {
     int Mtype = 0;
     int pcgLevel = 0;
-    PairList hessPairs;
     int nHessPairs = -1;  ///< -1 until a pattern has been built
     /// The pairs or terms have changed since; the pattern is rebuilt before second derivatives are formed.
     bool stale = false;

@@ -7,7 +7,26 @@
 
 namespace qlmin {
 
+/// In the order in which a request's class count takes them in; the far class comes with the mid one.
+enum class PairClass { None, OneFour, Touch, Near, Mid, Far };
+
+/// What a re-classification found.
+struct ClassChanges {
+    bool any = false;
+    bool touchBoundary = false;  ///< the preconditioner's pattern is out of date
+};
+
+inline bool usesMultipoles(const FFContext& ctx) { return ctx.keyFlags2 & KeyFlag2::MultipoleMask; }
+
+inline bool touches(const FFContext& ctx, int i, int j, double squaredDistance) {
+    return squaredDistance < square(ctx.nonbondedRanges.touch * ctx.nonbonded.vdwOfAtoms(i, j).vdwRStar);
+}
+
 /// Classifies every pair afresh, builds the grid where one is needed and marks the Hessian pattern stale.
 State sortNonbondedPairs(FFContext& ctx, std::span<const Vec3> xyz);
+
+/// Moves the pairs that have crossed a bound of their class, and its hysteresis, by one class. Only the classes up to
+/// `outermost` are looked at. Throws std::bad_alloc.
+ClassChanges reclassifyPairs(FFContext& ctx, std::span<const Vec3> xyz, PairClass outermost);
 
 }  // namespace qlmin

@@ -1,0 +1,12 @@
+// The electrostatics of the pairs that are in no list.
+#pragma once
+
+#include "context/ff_context.h"
+#include "energy/evaluation.h"
+
+namespace qlmin {
+
+/// MMFF94's buffered Coulomb energy of the far class. Second derivatives are added to `farDiagBlocks`.
+double calcFarElectrostatics(FFContext& ctx, const Evaluation& at);
+
+}  // namespace qlmin

@@ -1,0 +1,115 @@
+#include "energy/nonbonded_energy.h"
+
+#include "energy/far_kernel.h"
+#include "energy/hessian_pattern.h"
+#include "energy/multipole_field.h"
+#include "energy/pair_kernel.h"
+
+namespace qlmin {
+namespace {
+
+constexpr double mmffChargeScale14 = 0.75;
+
+struct ListedClass {
+    PairList PairClasses::*list;
+    HessPairClass blockClass;
+    int buffer, electrostaticSlot, vdwSlot;
+};
+
+constexpr ListedClass oneFourClass{&PairClasses::pairs14, HessPairClass::OneFour, Buffer::Torsion, Slot::Elect14,
+                                   Slot::Vdw14};
+constexpr ListedClass touchClass{&PairClasses::touchPairs, HessPairClass::Touch, Buffer::Touch, Slot::ElectTouch,
+                                 Slot::VdwTouch};
+constexpr ListedClass nearClass{&PairClasses::nearPairs, HessPairClass::Near, Buffer::Near, Slot::ElectNear,
+                                Slot::VdwNear};
+constexpr ListedClass midClass{&PairClasses::midPairs, HessPairClass::Mid, Buffer::Mid, Slot::ElectMid, Slot::VdwMid};
+
+void addListedClass(const EnergyCall& call, const ListedClass& pairs, const PairModel& model) {
+    const int Mtype = call.ctx.hessian.Mtype;
+    const bool stored = inPattern(pairs.blockClass, Mtype);
+    const bool curved = Mtype >= mtypeForPairs && (stored || !call.has(Request::PatternOnly));
+    const PairEnergy energy =
+        calcNonbondedPairs((call.ctx.pairs.*pairs.list).pairKeys, model,
+                           stored ? PairSink::Pattern : PairSink::DiagonalBlocks, call.into(pairs.buffer, curved));
+    call.slot(pairs.electrostaticSlot) = energy.electrostatic;
+    call.slot(pairs.vdwSlot) = energy.vdw;
+}
+
+void calcListedClass(const EnergyCall& call, const ListedClass& pairs, const PairModel& model) {
+    call.clear(pairs.buffer);
+    addListedClass(call, pairs, model);
+}
+
+/// They share the torsions' buffer, and are skipped with them.
+void addOneFourPairs(const EnergyCall& call, PairModel model) {
+    if (call.has(Request::SkipTorsions)) return;
+    if (model.vdwForm == VdwForm::Buffered147) model.chargeScale = mmffChargeScale14;
+    addListedClass(call, oneFourClass, model);
+}
+
+double calcFarDirectly(const EnergyCall& call) {
+    FFContext& ctx = call.ctx;
+    const Evaluation at = call.into(Buffer::Far, !call.has(Request::PatternOnly));
+    const bool interacts =
+        ctx.forceField() == ForceField::Mmff94 && ctx.nonbondedRanges.far < ctx.nonbondedRanges.farElect2;
+    const double energy = interacts ? calcFarElectrostatics(ctx, at) : 0;
+
+    if (at.level == Derivatives::Second) ctx.energy.farBlocksRef = ctx.hessian.farDiagBlocks;
+    if (call.has(Request::StoreFarModel)) {
+        ctx.energy.farEnergyRef = energy;
+        ctx.energy.farGradientRef = ctx.energy.gradientBuffers[Buffer::Far];
+        ctx.energy.farCoordsRef.assign(at.xyz.begin(), at.xyz.end());
+    }
+    return energy;
+}
+
+/// A quadratic in each atom's displacement from the stored point.
+double calcFarFromModel(const EnergyCall& call) {
+    const EnergyState& model = call.ctx.energy;
+    const Evaluation at = call.into(Buffer::Far, !call.has(Request::PatternOnly));
+    double energy = model.farEnergyRef;
+    for (int atom = 0; atom < call.ctx.nAtoms; ++atom) {
+        const Vec3 d = at.xyz[atom] - model.farCoordsRef[atom];
+        const Vec3 response = model.farBlocksRef[atom] * d;
+        energy += vecDot(model.farGradientRef[atom] + 0.5 * response, d);
+        if (at.level >= Derivatives::First) at.gradient[atom] = model.farGradientRef[atom] + response;
+    }
+    if (at.level == Derivatives::Second) at.hessian.farDiagBlocks = model.farBlocksRef;
+    return energy;
+}
+
+}  // namespace
+
+void calcNonbondedClasses(const EnergyCall& call) {
+    const PairModel model = pairModelOf(call.ctx, call.ctx.forceField());
+    const PairClass outermost = call.outermostClass();
+    addOneFourPairs(call, model);
+    if (outermost >= PairClass::Touch) calcListedClass(call, touchClass, model);
+    if (outermost >= PairClass::Near) calcListedClass(call, nearClass, model);
+    call.clear(Buffer::Far);
+    if (outermost < PairClass::Mid) return;
+
+    calcListedClass(call, midClass, model);
+    call.slot(Slot::ElectFar) = outermost == PairClass::Far ? calcFarDirectly(call) : calcFarFromModel(call);
+    call.slot(Slot::VdwFar) = 0;
+}
+
+void calcNonbondedMultipole(const EnergyCall& call) {
+    // The mode has MMFF94's pair terms, except after a fall-back to a force field without charges.
+    FFContext& ctx = call.ctx;
+    const PairModel model = pairModelOf(ctx, hasPlainCoulomb(ctx.forceField()) ? ForceField::Mmff94 : ctx.forceField());
+    addOneFourPairs(call, model);
+    calcListedClass(call, touchClass, model);
+    calcListedClass(call, nearClass, model);
+
+    call.clear(Buffer::Mid);
+    call.clear(Buffer::Far);
+    const MultipoleEnergy energy = calcMultipoleField(
+        ctx, model, call.into(Buffer::Mid, ctx.hessian.Mtype >= mtypeForPairs), call.into(Buffer::Far, false));
+    call.slot(Slot::ElectMid) = energy.direct.electrostatic;
+    call.slot(Slot::VdwMid) = energy.direct.vdw;
+    call.slot(Slot::ElectFar) = energy.translated;
+    call.slot(Slot::VdwFar) = 0;
+}
+
+}  // namespace qlmin

@@ -1,0 +1,42 @@
+// The minimum-image convention.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "context/ff_context.h"
+
+namespace qlmin {
+
+/// An axis whose box length is not positive and finite does not repeat.
+class PeriodicBox {
+public:
+    explicit PeriodicBox(const FFContext& ctx) : periodic_(boundaryOf(ctx.keyFlags2) == Boundary::PeriodicBox) {
+        for (int axis = 0; periodic_ && axis < 3; ++axis) {
+            const double length = ctx.molecule->boxSize[axis];
+            if (length > 0 && length < endless) length_[axis] = divisor_[axis] = length;
+        }
+    }
+
+    bool periodic() const { return periodic_; }
+
+    /// Has no branches, so loops over it vectorise.
+    Vec3 nearestImage(Vec3 d) const {
+        return {d.x - length_.x * rounded(d.x / divisor_.x), d.y - length_.y * rounded(d.y / divisor_.y),
+                d.z - length_.z * rounded(d.z / divisor_.z)};
+    }
+
+    double squaredDistance(Vec3 a, Vec3 b) const { return squaredLength(periodic_ ? nearestImage(a - b) : a - b); }
+
+private:
+    static constexpr double endless = std::numeric_limits<double>::infinity();
+
+    /// std::round, which compilers do not vectorise. The constant is the double just below a half.
+    static double rounded(double t) { return std::trunc(t + std::copysign(0.49999999999999994, t)); }
+
+    bool periodic_;
+    Vec3 length_;
+    Vec3 divisor_{endless, endless, endless};
+};
+
+}  // namespace qlmin
