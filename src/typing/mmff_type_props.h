@@ -37,6 +37,9 @@ using MmffTypeTable = std::array<MmffTypeProps, maxTypeNumber + 1>;
 /// A number outside 1 to 300 reads an empty row.
 const MmffTypeProps& mmffTypeProps(int type);
 
+/// Whether the type was made at run time for an atom that no rule fits.
+bool isXType(int type);
+
 /// Replaces the file's types by these. X-types stay, and new ones are numbered above `highestType`.
 void useFileTypes(const MmffTypeTable& types, int highestType);
 

@@ -1,0 +1,16 @@
+// What MMFF94's empirical rules know about the elements. An atomic number outside the table counts as a dummy atom.
+#pragma once
+
+#include <optional>
+
+namespace qlmin {
+
+/// Å.
+double covalentRadius(int atomicNumber);
+double electronegativity(int atomicNumber);
+/// 0 for hydrogen and helium, 1 for lithium to neon, and so on up to 6.
+int periodicRow(int atomicNumber);
+/// 1 to 4 for the 3d to 6d metals; the last two include the f block.
+std::optional<int> transitionSeries(int atomicNumber);
+
+}  // namespace qlmin
