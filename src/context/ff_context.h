@@ -11,6 +11,7 @@
 #include "context/nonbonded.h"
 #include "context/oct_tree.h"
 #include "context/pcg_hessian.h"
+#include "context/solvation_scratch.h"
 #include "context/sorted_grid.h"
 #include "context/sparse_hessian.h"
 #include "context/valence_terms.h"

@@ -41,6 +41,8 @@ bool layOut(SortedGrid& grid, const std::array<Bounds, 3>& bounds, double step, 
     return true;
 }
 
+}  // namespace
+
 Cell cellAt(const SortedGrid& grid, Vec3 point) {
     Cell cell{};
     for (int axis = 0; axis < 3; ++axis) {
@@ -49,8 +51,6 @@ Cell cellAt(const SortedGrid& grid, Vec3 point) {
     }
     return cell;
 }
-
-}  // namespace
 
 void buildSortedGrid(SortedGrid& grid, std::span<const Vec3> xyz, double step) {
     grid.nCells = 0;

@@ -35,6 +35,8 @@ struct SortedGrid {
 /// Lays a grid over the atoms and bins them. Its cells have the edge `step`, doubled as often as it takes to keep
 /// their number in proportion to the atoms. Throws std::bad_alloc, which leaves no grid.
 void buildSortedGrid(SortedGrid& grid, std::span<const Vec3> xyz, double step);
+/// The cell that holds a point, or the nearest one.
+Cell cellAt(const SortedGrid& grid, Vec3 point);
 /// Bins the atoms into the existing cells; those outside land in the outermost layer.
 void sortAtomsIntoGrid(SortedGrid& grid, std::span<const Vec3> xyz);
 /// The most atoms in any cell of the outermost layer.
@@ -42,7 +44,19 @@ int maxBoundaryOccupancy(const SortedGrid& grid);
 /// A cell counts as adjacent to itself.
 bool cellsAdjacent(Cell a, Cell b);
 
-/// Calls visit(other) for the atoms of the 27 cells around an atom, that atom included, in the order of the cells.
+/// Calls visit(atom) for the atoms of the cells from `low` to `high`, in the order of the cells.
+template <class Visit>
+void forEachAtomInCells(const SortedGrid& grid, Cell low, Cell high, Visit&& visit) {
+    for (int z = low[2]; z <= high[2]; ++z) {
+        for (int y = low[1]; y <= high[1]; ++y) {
+            for (const int atom : grid.atomsOfCells(grid.indexOf({low[0], y, z}), grid.indexOf({high[0], y, z}))) {
+                visit(atom);
+            }
+        }
+    }
+}
+
+/// Visits the atoms of the 27 cells around an atom, that atom included.
 template <class Visit>
 void forEachAtomAround(const SortedGrid& grid, int atom, Visit&& visit) {
     Cell low = grid.cellOfAtom[atom];
@@ -51,13 +65,16 @@ void forEachAtomAround(const SortedGrid& grid, int atom, Visit&& visit) {
         low[axis] = std::max(low[axis] - 1, 0);
         high[axis] = std::min(high[axis] + 1, grid.size[axis] - 1);
     }
-    for (int z = low[2]; z <= high[2]; ++z) {
-        for (int y = low[1]; y <= high[1]; ++y) {
-            for (const int other : grid.atomsOfCells(grid.indexOf({low[0], y, z}), grid.indexOf({high[0], y, z}))) {
-                visit(other);
-            }
-        }
-    }
+    forEachAtomInCells(grid, low, high, visit);
+}
+
+/// Visits every atom within `reach` of a point, whatever the size of the cells, and some beyond.
+template <class Visit>
+void forEachAtomNear(const SortedGrid& grid, Vec3 point, double reach, Visit&& visit) {
+    const Vec3 diagonal{reach, reach, reach};
+    const Cell low = cellAt(grid, point - diagonal);
+    const Cell high = cellAt(grid, point + diagonal);
+    if (low[0] <= high[0]) forEachAtomInCells(grid, low, high, visit);
 }
 
 }  // namespace qlmin

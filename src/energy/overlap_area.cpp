@@ -1,0 +1,101 @@
+#include "energy/overlap_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qlmin {
+namespace {
+
+// How much of an overlap counts. Atoms joined through bonds cover much of the same surface.
+constexpr double oneBondAway = 0.8875;
+constexpr double twoBondsAway = 0.3516;
+constexpr double unconnected = 1;
+
+constexpr double samePlace = 1e-11;  // Å
+
+}  // namespace
+
+Curve sphereOverlapTerm(double Ri, double Rk, double probe, double r) {
+    const double depth = Ri + Rk + 2 * probe - r;
+    if (!(depth > 0)) return {};
+    const double F = std::numbers::pi * (Ri + probe);
+    const double inverse = 1 / r;
+    const double excess = (Rk - Ri) * inverse;
+    return {F * depth * (1 + excess), -F * (1 + excess + depth * excess * inverse),
+            2 * F * excess * inverse * (depth * inverse + 1)};
+}
+
+OverlapWalk::OverlapWalk(FFContext& ctx, std::span<const Vec3> xyz, double probe)
+    : ctx_(ctx),
+      rows_(ctx.nonbonded.solvTable),
+      xyz_(xyz),
+      probe_(probe),
+      overlaps_(ctx.solvation.overlaps),
+      metBy_(ctx.solvation.metBy) {
+    metBy_.assign(rows_.size(), -1);
+    for (const SolvationRow& row : rows_) largestRadius_ = std::max(largestRadius_, row.R);
+}
+
+AtomSurface OverlapWalk::surfaceOf(int atom) {
+    overlaps_.clear();
+    metBy_[atom] = atom;
+    walkBonds(atom);
+    searchGrid(atom);
+
+    // Products from either end, since a share that is 0 cannot be divided out.
+    double before = 1;
+    for (Overlap& overlap : overlaps_) {
+        overlap.others = before;
+        before *= overlap.f;
+    }
+    double after = 1;
+    for (auto overlap = overlaps_.rbegin(); overlap != overlaps_.rend(); ++overlap) {
+        overlap->others *= after;
+        after *= overlap->f;
+    }
+    return {wholeArea(atom), before, overlaps_};
+}
+
+// The bonded atoms come first, so that in a three-membered ring each counts once, and as bonded.
+void OverlapWalk::walkBonds(int i) {
+    const auto leadsOn = [&](Neighbour bond) { return bond.type != BondType::Ligand && rows_[bond.atom].R > 0; };
+    const Neighbours bonds = ctx_.bondTable.neighbours(i);
+    for (const Neighbour bond : bonds) {
+        if (leadsOn(bond)) meetThroughBonds(i, bond.atom, oneBondAway);
+    }
+    for (const Neighbour bond : bonds) {
+        if (!leadsOn(bond)) continue;
+        for (const Neighbour next : ctx_.bondTable.neighbours(bond.atom)) {
+            if (leadsOn(next)) meetThroughBonds(i, next.atom, twoBondsAway);
+        }
+    }
+}
+
+void OverlapWalk::meetThroughBonds(int i, int k, double connectivity) {
+    if (std::exchange(metBy_[k], i) != i) listIfOverlapping(i, k, connectivity, true);
+}
+
+void OverlapWalk::searchGrid(int i) {
+    const double ownReach = rows_[i].R + 2 * probe_;
+    forEachAtomNear(ctx_.grid, xyz_[i], ownReach + largestRadius_, [&](int k) {
+        const double Rk = rows_[k].R;
+        if (squaredLength(xyz_[i] - xyz_[k]) < square(ownReach + Rk) && Rk > 0 && metBy_[k] != i) {
+            listIfOverlapping(i, k, unconnected, false);
+        }
+    });
+}
+
+void OverlapWalk::listIfOverlapping(int i, int k, double connectivity, bool throughBonds) {
+    const Vec3 d = xyz_[i] - xyz_[k];
+    const double r = vecLength(d);
+    if (r < samePlace) return;
+    const Curve b = sphereOverlapTerm(rows_[i].R, rows_[k].R, probe_, r);
+    if (!(b.value > 0)) return;
+    const double g = rows_[i].p * connectivity / wholeArea(i);
+    overlaps_.push_back({k, throughBonds, d, r, 1 - g * b.value, -g * b.slope, -g * b.curvature});
+}
+
+double OverlapWalk::wholeArea(int atom) const { return 4 * std::numbers::pi * square(rows_[atom].R + probe_); }
+
+}  // namespace qlmin
