@@ -70,6 +70,7 @@ struct FFContext {
     // Evaluation and optimisation.
     qlmin::EnergyState energy;
     qlmin::SortedGrid grid;  ///< for the solvent: built afresh by every evaluation that has one
+    qlmin::SolvationScratch solvation;
     qlmin::OctTree octTree;  ///< for the multipole mode: its cells change only together with the pair lists
     qlmin::SparseHessian hessian;
     qlmin::VariableMap variables;

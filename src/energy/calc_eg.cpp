@@ -102,7 +102,7 @@ void calcSolvation(const EnergyCall& call) {
     } else if (method > Solvation::Sm50rCheap) {
         mmPrintf("Unknown solvent method in calcEG\n");
     } else {
-        // An atom's neighbours depend on where the cells lie; a fresh grid makes the energy independent of the past.
+        // A fresh grid orders the neighbours as a single point would, so that even the rounding is the same.
         buildSortedGrid(ctx.grid, call.xyz, ctx.nonbondedRanges.gridStep);
         const Evaluation at = call.into(Buffer::Solvation);
         call.slot(Slot::Solvation) = method == Solvation::SasaFg ? calcSolvSasa(ctx, at) : calcSolvSM5(ctx, method, at);

@@ -1,4 +1,4 @@
-// The continuum solvation energies. Without solvation parameters they are 0.
+// The continuum solvation energies. They search the context's grid, and are 0 without solvation parameters.
 #pragma once
 
 #include "context/ff_context.h"
