@@ -61,4 +61,13 @@ struct VariableMap {
     bool isVariable(int atom) const { return coordClasses[atom].index < nVariableAtoms; }
 };
 
+/// Calls visit(image, operation) for the other atoms in the orbit of a variable entry.
+template <class Visit>
+void forEachImage(const VariableMap& map, int entry, Visit&& visit) {
+    const auto images = map.imagesOf(entry);
+    for (int k = 0; k < map.symGroupOrder; ++k) {
+        if (images[k] >= 0) visit(images[k], map.symOps[k]);
+    }
+}
+
 }  // namespace qlmin

@@ -12,15 +12,6 @@ void forEachCentredPoint(const FFContext& ctx, Visit&& visit) {
     }
 }
 
-/// Calls visit(image, operation) for the other atoms in the orbit of a variable entry.
-template <class Visit>
-void forEachImage(const VariableMap& map, int entry, Visit&& visit) {
-    const auto images = map.imagesOf(entry);
-    for (int k = 0; k < map.symGroupOrder; ++k) {
-        if (images[k] >= 0) visit(images[k], map.symOps[k]);
-    }
-}
-
 void reportAtomsLeftOut(int wanted, int found) {
     static constinit bool reported = false;
     if (found == wanted || reported) return;

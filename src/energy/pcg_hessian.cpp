@@ -15,15 +15,6 @@ int entryCount(const FFContext& ctx) {
 int atomOfEntry(const VariableMap& map, int entry) { return map.crdMap.empty() ? entry : map.crdMap[entry].atom; }
 int entryOfAtom(const VariableMap& map, int atom) { return map.crdMap.empty() ? atom : map.coordClasses[atom].index; }
 
-/// Calls visit(atom, operation) for the images of a symmetry-unique atom.
-template <class Visit>
-void forEachImage(const VariableMap& map, int entry, Visit&& visit) {
-    for (int op = 1; op < map.symGroupOrder; ++op) {
-        const int image = map.symImageMap[static_cast<std::size_t>(entry) * map.symGroupOrder + op];
-        if (image >= 0) visit(image, map.symOps[op]);
-    }
-}
-
 bool entersPreconditioner(const SparseHessian& hessian, int place) {
     return place >= 0 && static_cast<int>(hessian.hessPairClass[place]) <= hessian.pcgLevel;
 }
@@ -77,13 +68,6 @@ Mat3 cartesianBlock(const SparseHessian& hessian, int a, int b) {
     return a < b ? hessian.hessValues[place] : transposed(hessian.hessValues[place]);
 }
 
-/// Keeps the moves that leave an atom on its symmetry elements.
-Mat3 siteProjector(const VariableMap& map, int entry) {
-    Mat3 projector;
-    for (int axis = 0; axis < 3; ++axis) projector[axis][axis] = (map.fixedComponents[entry] & axisBit(axis)) ? 0 : 1;
-    return projector;
-}
-
 /// The block of two variable entries. Under a point group the images of `column` move with it, and every atom of the
 /// orbit of `row` feels the same; a direction that a site forbids is left on its own, with a stiffness of the usual
 /// size.
@@ -95,8 +79,8 @@ Mat3 reducedBlock(const FFContext& ctx, int row, int column, double lastLargestD
 
     forEachImage(map, column,
                  [&](int image, const Mat3& op) { block += cartesianBlock(ctx.hessian, atom, image) * op; });
-    const Mat3 allowed = siteProjector(map, row);
-    block = allowed * block * siteProjector(map, column);
+    const Mat3& allowed = map.siteProjectors[row];
+    block = allowed * block * map.siteProjectors[column];
     if (row == column) {
         const double stiffness = 0.25 * (lastLargestDiagonal < 1e-37 ? 100 : lastLargestDiagonal);
         block += stiffness * (scaledIdentity(1) - allowed);
