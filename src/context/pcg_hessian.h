@@ -16,11 +16,6 @@ struct PcgHessian {
     CountedVector<Mat3> blocks;
     double pcgDiagShift = 0;  ///< the largest diagonal value of the last fill
 
-    // The element-wise form, until its last readers use the blocks.
-    CountedVector<int> IA, JA;
-    CountedVector<double> values;
-    int pcgNzMax = 0;
-
     int nRows() const { return rowStart.empty() ? 0 : static_cast<int>(rowStart.size()) - 1; }
     /// The numbers that define the matrix: a diagonal block has six.
     std::size_t nElements() const { return 9 * columns.size() - 3 * static_cast<std::size_t>(nRows()); }

@@ -139,7 +139,7 @@ ClassChanges calcCartesian(FFContext& ctx, std::span<const Vec3> xyz, uint32_t r
     const EnergyComponents& components = ctx.energy.energyComponents;
     call.slot(Slot::Total) = std::accumulate(components.begin() + Slot::Stretch, components.end(), 0.0);
     const bool preconditioner = (request & Request::LevelMask) >= Request::Preconditioner;
-    if (preconditioner && call.level() == Derivatives::Second && !ctx.pcg.IA.empty()) fillPcgValues(ctx.pcg, ctx);
+    if (preconditioner && call.level() == Derivatives::Second) fillPcgValues(ctx.pcg, ctx);
     return changes;
 }
 

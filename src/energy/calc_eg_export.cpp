@@ -45,15 +45,7 @@ void fillHostMatrix(FFContext& ctx, int n, double* values, const int32_t* IA, co
     if (rows.front() != 1 || !std::ranges::is_sorted(rows)) return;
     const std::span columns(JA, rows.back() - 1);
     if (!std::ranges::all_of(columns, [n](int column) { return column >= 1 && column <= n; })) return;
-
-    PcgHessian matrix;
-    for (const int start : rows) matrix.IA.push_back(start - 1);
-    for (const int column : columns) matrix.JA.push_back(column - 1);
-    matrix.values.resize(columns.size());
-    matrix.pcgDiagShift = ctx.pcg.pcgDiagShift;
-    fillPcgValues(matrix, ctx);
-    ctx.pcg.pcgDiagShift = matrix.pcgDiagShift;
-    std::ranges::copy(matrix.values, values);
+    fillPcgValues(IA, JA, values, ctx);
 }
 
 struct HostMatrix {

@@ -43,16 +43,14 @@ void printDiagonalBlocks(const FFContext& ctx) {
 }
 
 void printPreconditioner(const FFContext& ctx) {
-    const PcgHessian& matrix = ctx.pcg;
     const int unique = ctx.variables.uniqueAtomCount;
     const int atoms = (unique > 0 && unique < ctx.nAtoms ? unique : ctx.nAtoms) - std::ssize(ctx.terms.ligandPoints);
     mmPrintf("PCG hessian map\n");
-    for (int row = 0; row < 3 * atoms && row + 1 < std::ssize(matrix.IA); ++row) {
-        for (int k = matrix.IA[row]; k < matrix.IA[row + 1] && k < std::ssize(matrix.values); ++k) {
-            mmPrintf("%5d > %3d(%d) : [%3d(%d)] %10g \n", k, row / 3 + 1, row % 3, matrix.JA[k] / 3 + 1,
-                     matrix.JA[k] % 3, matrix.values[k]);
-        }
-    }
+    int k = 0;
+    forEachPcgElement(ctx.pcg, [&](int row, int column, double value) {
+        if (row >= 3 * atoms) return;
+        mmPrintf("%5d > %3d(%d) : [%3d(%d)] %10g \n", k++, row / 3 + 1, row % 3, column / 3 + 1, column % 3, value);
+    });
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ void printHessianBlocks(const FFContext& ctx) {
     if (ctx.hessian.nHessPairs < 0) return;
     printBlockMatrix(ctx.hessian);
     if (ctx.printLevel >= 4) printDiagonalBlocks(ctx);
-    if (!ctx.pcg.IA.empty()) printPreconditioner(ctx);
+    if (ctx.pcg.nRows() > 0) printPreconditioner(ctx);
 }
 
 }  // namespace qlmin

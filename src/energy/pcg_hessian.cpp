@@ -146,14 +146,10 @@ void fillPcgValues(PcgHessian& matrix, const FFContext& ctx) {
 }
 
 void fillPcgValues(const int32_t* IA, const int32_t* JA, double* values, FFContext& ctx) {
-    if (IA == nullptr || JA == nullptr || values == nullptr) return;
-    const int n = 3 * entryCount(ctx);
-    for (int row = 0; row < n; ++row) {
-        for (int32_t k = std::max(IA[row], 1); k < IA[row + 1]; ++k) {
-            values[k - 1] = 0;
-            if (JA[k - 1] < 1 || JA[k - 1] > n) continue;
-            const int column = JA[k - 1] - 1;
-            values[k - 1] = reducedBlock(ctx, row / 3, column / 3, ctx.pcg.pcgDiagShift)[row % 3][column % 3];
+    for (int row = 0; row < 3 * entryCount(ctx); ++row) {
+        for (int k = IA[row] - 1; k < IA[row + 1] - 1; ++k) {
+            const int column = JA[k] - 1;
+            values[k] = reducedBlock(ctx, row / 3, column / 3, ctx.pcg.pcgDiagShift)[row % 3][column % 3];
         }
     }
     ctx.pcg.pcgDiagShift = largestDiagonal(ctx);

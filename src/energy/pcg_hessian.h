@@ -13,8 +13,7 @@ void buildPcgPattern(PcgHessian& matrix, const FFContext& ctx);
 /// Writes the current second derivatives over the pattern; a block that has left the sparse Hessian becomes zero.
 void fillPcgValues(PcgHessian& matrix, const FFContext& ctx);
 
-/// The same for a host's pattern over single variables: row pointers IA and columns JA, both counted from 1. Nothing
-/// happens without all three arrays, and a column that names no variable gets 0.
+/// The same for a host's pattern over single variables: row pointers IA and columns JA, both counted from 1.
 void fillPcgValues(const int32_t* IA, const int32_t* JA, double* values, FFContext& ctx);
 
 }  // namespace qlmin

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "context/ff_context.h"
 #include "context/reports.h"
@@ -45,13 +44,6 @@ State prepareTerms(FFContext& ctx, const Stage& stage, bool isNew) {
     return State::Success;
 }
 
-/// A tenth more than the preconditioner needs now, in whole blocks: atoms come closer as they move.
-int preconditionerRoom(const FFContext& ctx) {
-    const auto estimate = static_cast<int64_t>(1.1 * ctx.hessian.nHessValuesUsed);
-    const int64_t room = ctx.variables.nVariables() + 9 * ((estimate + 28 - ctx.variables.nVariableAtoms) / 9);
-    return static_cast<int>(std::min<int64_t>(room, std::numeric_limits<int>::max()));
-}
-
 State prepareVariables(FFContext& ctx, bool isNew) {
     const MmMolecule& molecule = *ctx.molecule;
     ctx.hessian.Mtype = molecule.keySettings.Mtype;
@@ -59,7 +51,6 @@ State prepareVariables(FFContext& ctx, bool isNew) {
     if (const State state = setUpSparseHessian(ctx); failed(state)) return state;
     int degreesOfFreedom = 0;
     if (const State state = buildCrdMap(ctx, coordinatesOf(molecule), degreesOfFreedom); failed(state)) return state;
-    ctx.pcg.pcgNzMax = preconditionerRoom(ctx);
 
     if (ctx.keywordPrintLevel() == 0) return State::Success;
     if (isNew) {

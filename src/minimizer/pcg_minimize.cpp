@@ -178,9 +178,8 @@ private:
     void refreshDerivatives() {
         const bool reclassify = travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
         if (reclassify) travelled_ = 0;
-        const ClassChanges changes = evaluate(Request::Hessian | (reclassify ? Request::Reclassify : 0U));
+        const ClassChanges changes = evaluate(Request::Preconditioner | (reclassify ? Request::Reclassify : 0U));
         patternOutdated_ = changes.touchBoundary;
-        if (!patternOutdated_) fillPcgValues(ctx_.pcg, ctx_);
         if (changes.any) geometryChangeStats(ctx_);
         measurePoint();
     }
