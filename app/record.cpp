@@ -24,17 +24,20 @@ int32_t setStructure(MmMolecule* molecule, const Structure& structure) {
 
 }  // namespace
 
-Record makeRecord(const Structure& structure, const std::string& keywords, int maxConstraints) {
+Record makeRecord(const Structure& structure, const std::string& keywords, Provisions provisions) {
     // The keywords wait for setMmKeys, which unlike createMmMolecule takes FFHINT= and fits the cycle limit to the
     // size of the molecule. Every text that is read divides the buffer by 100, so a second one must state it again.
-    const bool constrained = maxConstraints > 0;
+    const bool constrained = provisions.maxConstraints > 0;
     const std::string laterKeywords = (constrained ? "BUFFER=10 " : "") + keywords;
 
     Record record;
     const auto nAtoms = static_cast<int32_t>(structure.atoms.size());
-    record.molecule.reset(createMmMolecule(nAtoms, maxConstraints, constrained ? "CONSTRAIN" : "", &record.state));
+    record.molecule.reset(
+        createMmMolecule(nAtoms, provisions.maxConstraints, constrained ? "CONSTRAIN" : "", &record.state));
     MmMolecule* molecule = record.molecule.get();
-    if (record.state == QLMIN_SUCCESS) record.state = setStructure(molecule, structure);
+    if (record.state != QLMIN_SUCCESS) return record;
+    if (provisions.propertyArchive) molecule->keyFlags |= QLMIN_KEY_PROPERTY_ARCHIVE;
+    record.state = setStructure(molecule, structure);
     if (record.state == QLMIN_SUCCESS) record.state = setMmKeys(molecule, laterKeywords.c_str());
     if (record.state == QLMIN_SUCCESS) {
         cleanHints(nAtoms, molecule->atomHints, molecule->atomLabels, molecule->labelWidth, molecule->hintTable,

@@ -14,9 +14,14 @@ struct Record {
     int32_t state = QLMIN_SUCCESS;  ///< of the first call that failed
 };
 
-/// A record with the atoms, bonds, typing hints and keywords, ready for `checkMmSanity`. Room for constraints implies
-/// the keyword CONSTRAIN.
-Record makeRecord(const Structure& structure, const std::string& keywords, int maxConstraints = 0);
+/// What has to be settled before the keywords are read.
+struct Provisions {
+    int maxConstraints = 0;        ///< room for any implies the keyword CONSTRAIN
+    bool propertyArchive = false;  ///< unless NO_PROPARC takes it back
+};
+
+/// A record with the atoms, bonds, typing hints and keywords, ready for `checkMmSanity`.
+Record makeRecord(const Structure& structure, const std::string& keywords, Provisions provisions = {});
 
 /// Gives the structure the record's coordinates, turned back to the frame in which they were given.
 void takeCoordinates(Structure& structure, const MmMolecule& molecule);

@@ -12,11 +12,13 @@ struct Atom {
     int atomicNumber = 0;
     std::array<double, 3> position{};
     int formalCharge = 0;
+    bool operator==(const Atom&) const = default;
 };
 
 struct Bond {
     int from = 0, to = 0;  ///< counted from 0
     int type = 1;          ///< QLMIN_BOND_...
+    bool operator==(const Bond&) const = default;
 };
 
 struct Structure {
@@ -24,6 +26,7 @@ struct Structure {
     std::vector<Atom> atoms;
     std::vector<Bond> bonds;
     std::vector<std::pair<std::string, std::string>> fields;  ///< the data items of an SD record
+    bool operator==(const Structure&) const = default;
 };
 
 }  // namespace app

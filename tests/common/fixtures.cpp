@@ -89,7 +89,7 @@ Structure jiggled(Structure structure, double amplitude, std::mt19937& random) {
 
 TestMolecule::TestMolecule(const Structure& structure, const std::string& keywords,
                            const std::vector<Constraint>& constraints, const std::vector<int>& frozenAtoms)
-    : input_(structure), record_(app::makeRecord(structure, keywords, static_cast<int>(constraints.size()))) {
+    : input_(structure), record_(app::makeRecord(structure, keywords, {static_cast<int>(constraints.size())})) {
     if (record_.state != QLMIN_SUCCESS) return;
     for (const Constraint& constraint : constraints) {
         std::array<int, 4> ids{};

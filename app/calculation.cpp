@@ -1,0 +1,98 @@
+// The calls by which a host runs a molecule, in their order.
+#include "app/calculation.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "app/record.h"
+
+namespace app {
+namespace {
+
+struct Run {
+    int32_t state;
+    double energy = 0;
+    bool stopped = false;
+};
+
+const char* describe(int32_t state) {
+    switch (state) {
+    case QLMIN_SUCCESS: return "succeeded";
+    case QLMIN_BAD_INPUT: return "bad input";
+    case QLMIN_NOT_CONVERGED: return "not converged";
+    case QLMIN_BAD_KEYWORD: return "bad keyword";
+    case QLMIN_MISSING_PARAMETERS: return "missing parameters";
+    case QLMIN_SETUP_FAILED: return "the force field could not be set up";
+    case QLMIN_OUT_OF_MEMORY: return "out of memory";
+    case QLMIN_ENERGY_TOO_HIGH: return "energy above INITIALE";
+    case QLMIN_FACTORISATION_FAILED: return "factorisation failed";
+    default: return "failed";
+    }
+}
+
+bool wasStopped(const MmMolecule& molecule) { return (molecule.resultFlags & QLMIN_RESULT_STOPPED) != 0; }
+
+Run minimize(MmMolecule& molecule) {
+    const int32_t state =
+        startMmMinimize(&molecule, QLMIN_RUN_PLAIN, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    finishMmMinimize(&molecule);
+    return {state, molecule.finalEnergy, wasStopped(molecule)};
+}
+
+/// Between steps the far terms are only brought up to date now and then, so the last geometry is evaluated afresh.
+double potentialEnergy(MmMolecule& molecule) {
+    constexpr int32_t energyWithFreshPairs = 0x10;
+    const int32_t nVariables = 3 * molecule.nAtoms;
+    std::vector<double> gradient(nVariables);
+    std::array<double, 20> energies{};
+    int32_t status = 0;
+    calceg_(&nVariables, molecule.coords, energies.data(), gradient.data(), nullptr, nullptr, nullptr,
+            &energyWithFreshPairs, &status, molecule.ffContext);
+    return energies.front();
+}
+
+Run runDynamics(MmMolecule& molecule, int steps, const volatile std::sig_atomic_t& interrupted) {
+    const auto n = static_cast<std::size_t>(molecule.nAtoms);
+    std::vector<double> velocities(3 * n);
+    std::vector<double> gradient(3 * n);
+    std::vector<double> masses(n);
+    std::vector<double> inverseMasses(n);
+    const auto call = [&](auto* routine) {
+        return routine(&molecule, velocities.data(), gradient.data(), masses.data(), inverseMasses.data(),
+                       molecule.keySettings.dynTemp, 0, 0, 0);
+    };
+
+    MM_init_shared(QLMIN_RUN_PLAIN, &molecule, nullptr);
+    int32_t state = call(SetUp_FF);
+    if (state != QLMIN_SUCCESS) return {state, molecule.finalEnergy};
+    for (; steps > 0 && state == QLMIN_SUCCESS && interrupted == 0; --steps) state = call(doDynamics1);
+    return state == QLMIN_SUCCESS ? Run{state, potentialEnergy(molecule), steps > 0} : Run{state};
+}
+
+void writeArchive(const MmMolecule& molecule) {
+    std::vector<int32_t> codes(molecule.nAtoms);
+    fingerPrintIsomer(molecule.nAtoms, molecule.bondTable, molecule.atomicNumbers, molecule.coords, codes.data());
+    doProps(molecule.ffContext, molecule.coords, codes.data());
+}
+
+}  // namespace
+
+Outcome calculate(Structure& structure, const Options& options, const volatile std::sig_atomic_t& interrupted) {
+    const Record record = makeRecord(structure, options.keywords, {.propertyArchive = options.writesArchive});
+    const int32_t state = record.state != QLMIN_SUCCESS ? record.state : checkMmSanity(record.molecule.get());
+    if (state != QLMIN_SUCCESS) return {false, describe(state)};
+
+    MmMolecule& molecule = *record.molecule;
+    const bool dynamics = (molecule.keyFlags2 & QLMIN_KEY2_DYNAMICS) != 0;
+    const Run run = dynamics ? runDynamics(molecule, options.dynamicsSteps, interrupted) : minimize(molecule);
+    if (run.state != QLMIN_SUCCESS && run.state != QLMIN_NOT_CONVERGED) return {false, describe(run.state)};
+    if (!std::isfinite(run.energy)) return {false, "the energy is not finite"};
+
+    if (options.writesArchive) writeArchive(molecule);
+    takeCoordinates(structure, molecule);
+    if (run.stopped) return {false, "stopped", run.energy};
+    return {run.state == QLMIN_SUCCESS, describe(run.state), run.energy};
+}
+
+}  // namespace app

@@ -1,0 +1,24 @@
+#!/bin/bash
+# check_install.sh BUILD_DIRECTORY LIBDIR: installs, moves the installed tree, and runs hosts that are built against it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+
+cmake --install "$1" --prefix "$scratch/installed"
+prefix=$scratch/moved
+mv installed "$prefix"
+
+echo "== through the CMake package"
+cmake -S "$here/host" -B by-cmake -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build by-cmake
+by-cmake/host
+
+echo "== through pkg-config"
+read -ra flags < <(PKG_CONFIG_PATH=$prefix/$2/pkgconfig pkg-config --cflags --libs qlmin)
+cc -std=c99 -pedantic -Wall -Wextra -Werror "$here/host/host.c" "${flags[@]}" -Wl,-rpath,"$prefix/$2" -o by-pkg-config
+./by-pkg-config
+
+echo "== the installed program"
+"$prefix/bin/qlmin" "$here/../molecules/water.sdf" MMFF94 PURE
