@@ -42,9 +42,9 @@ TEST(LogicalFiles, JobFilesFollowTheCommandLine) {
 
 TEST(LogicalFiles, AFileBesideTheHostHidesTheLibrarysOwn) {
     const ScratchJob job;
-    EXPECT_TRUE(openFileByDescriptor("MMFF94"));
+    ASSERT_TRUE(openFileByDescriptor("MMFF94"));
     job.write("MMFF94.cvp", "mine");
-    EXPECT_STREQ(openFileByDescriptor("MMFF94")->getFileLine(80), "mine\n");
+    EXPECT_STREQ(openFileByDescriptor("MMFF94").value().getFileLine(80), "mine\n");
 }
 
 TEST(LogicalFiles, OnlyKnownDescriptorsAndRegularFilesOpen) {
