@@ -4,6 +4,7 @@
 #include <array>
 
 #include "context/sorted_grid.h"
+#include "support/pair_list.h"
 
 namespace qlmin {
 
@@ -11,13 +12,13 @@ inline constexpr int multipoleOrder = 7;
 
 template <class Real>
 struct Complex {
-    Real re{}, im{};
+    Real re, im;
 };
 
 /// Coefficients of solid harmonics, of degree l up to `multipoleOrder` and order m from -l to l.
 template <class Real>
 struct Harmonics {
-    std::array<Complex<Real>, (multipoleOrder + 1) * (multipoleOrder + 1)> coefficients{};
+    std::array<Complex<Real>, (multipoleOrder + 1) * (multipoleOrder + 1)> coefficients;
 
     Complex<Real>& operator()(int l, int m) { return coefficients[l * (l + 1) + m]; }
     const Complex<Real>& operator()(int l, int m) const { return coefficients[l * (l + 1) + m]; }
@@ -59,5 +60,8 @@ struct OctTree {
     /// Per cell: the cells around it, widened to take in every excluded partner of its atoms.
     CountedVector<CellRange> reach;
 };
+
+/// Gives the tree the shape of its grid as now binned; the charges are left for each evaluation to fill in.
+void buildOctTree(OctTree& tree, const PairList& excludedPairs);
 
 }  // namespace qlmin

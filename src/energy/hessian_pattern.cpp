@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <new>
 #include <utility>
 
+#include "energy/atom_set.h"
 #include "energy/pair_rows.h"
 
 namespace qlmin {
@@ -77,81 +77,76 @@ private:
     CountedVector<Link> links_;
 };
 
-/// The partners of one atom, collected in any order and handed out in ascending order without sorting.
-class RowBuilder {
-public:
-    explicit RowBuilder(int nAtoms) : words_(nAtoms / wordBits + 1), classOf_(nAtoms) {}
-
-    void label(int atom, HessPairClass pairClass) { classOf_[atom] = pairClass; }
-    void add(int atom, HessPairClass pairClass) {
-        words_[atom / wordBits] |= uint64_t{1} << atom % wordBits;
-        label(atom, pairClass);
-    }
-
-    /// Calls visit(atom, class) for all that was added, none of it below `first`, and forgets it.
-    template <class Visit>
-    void drain(int first, Visit&& visit) {
-        for (int word = first / wordBits; word < std::ssize(words_); ++word) {
-            for (uint64_t bits = std::exchange(words_[word], 0); bits != 0; bits &= bits - 1) {
-                const int atom = word * wordBits + std::countr_zero(bits);
-                visit(atom, classOf_[atom]);
-            }
-        }
-    }
-
-private:
-    static constexpr int wordBits = 64;
-    CountedVector<uint64_t> words_;
-    CountedVector<HessPairClass> classOf_;
-};
-
 struct Pattern {
     CountedVector<int> rowStart, columns;
     CountedVector<HessPairClass> classes;
 };
 
-Pattern collectPattern(const FFContext& ctx) {
-    const PairClasses& pairs = ctx.pairs;
-    const TermPairs termPairs(ctx.terms, ctx.nAtoms);
-    // Where a pair is in two of these, the later names its class.
-    std::array lists{std::pair{&pairs.excludedPairs, HessPairClass::Other},
-                     std::pair{&pairs.midPairs, HessPairClass::Mid}, std::pair{&pairs.nearPairs, HessPairClass::Near},
-                     std::pair{&pairs.touchPairs, HessPairClass::Touch},
-                     std::pair{&pairs.pairs14, HessPairClass::OneFour}};
-    std::size_t expected = 2 * static_cast<std::size_t>(ctx.nAtoms);
-    CountedVector<std::pair<PairRows, HessPairClass>> walks;
-    for (const auto& [list, pairClass] : lists) {
-        walks.emplace_back(PairRows(*list), pairClass);
-        if (inPattern(pairClass, ctx.hessian.Mtype)) expected += list->pairKeys.size();
+/// Collects the rows one after the other, walking the pair lists alongside.
+class RowCollector {
+public:
+    explicit RowCollector(const FFContext& ctx)
+        : ctx_(ctx),
+          termPairs_(ctx.terms, ctx.nAtoms),
+          excluded_(ctx.pairs.excludedPairs),
+          mid_(ctx.pairs.midPairs),
+          near_(ctx.pairs.nearPairs),
+          touch_(ctx.pairs.touchPairs),
+          oneFour_(ctx.pairs.pairs14),
+          columns_(ctx.nAtoms),
+          classOf_(ctx.nAtoms) {}
+
+    void appendRow(int atom, Pattern& pattern) {
+        // Where a pair is in two of these, the later names its class.
+        collect(termPairs_, atom, HessPairClass::Other);
+        collect(excluded_, atom, HessPairClass::Other);
+        collect(mid_, atom, HessPairClass::Mid);
+        collect(near_, atom, HessPairClass::Near);
+        collect(touch_, atom, HessPairClass::Touch);
+        collect(oneFour_, atom, HessPairClass::OneFour);
+        for (const Neighbour bond : ctx_.bondTable.neighbours(atom)) {
+            if (bond.type >= BondType::Single && bond.atom < ctx_.nAtoms) classOf_[bond.atom] = HessPairClass::Bonded;
+        }
+        columns_.insert(atom);
+        classOf_[atom] = HessPairClass::Self;
+
+        const bool grouped = ctx_.inOneGroup(atom);
+        columns_.drain(atom, [&](int column) {
+            if (grouped && column != atom && ctx_.inOneGroup(atom, column)) return;
+            pattern.columns.push_back(column);
+            pattern.classes.push_back(classOf_[column]);
+        });
+        pattern.rowStart.push_back(static_cast<int>(pattern.columns.size()));
     }
 
-    Pattern pattern;
-    pattern.rowStart.assign(ctx.nAtoms + 1, 0);
-    pattern.columns.reserve(expected);
-    pattern.classes.reserve(expected);
-    RowBuilder row(ctx.nAtoms);
-    for (int atom = 0; atom < ctx.nAtoms; ++atom) {
-        termPairs.forEachPartner(atom, [&](int partner) { row.add(partner, HessPairClass::Other); });
-        for (auto& walk : walks) {
-            const HessPairClass pairClass = walk.second;
-            if (inPattern(pairClass, ctx.hessian.Mtype)) {
-                walk.first.forEachPartner(atom, [&](int partner) { row.add(partner, pairClass); });
-            } else {
-                walk.first.forEachPartner(atom, [&](int partner) { row.label(partner, pairClass); });
-            }
-        }
-        for (const Neighbour bond : ctx.bondTable.neighbours(atom)) {
-            if (bond.type >= BondType::Single && bond.atom < ctx.nAtoms) row.label(bond.atom, HessPairClass::Bonded);
-        }
-        row.add(atom, HessPairClass::Self);
-        const bool grouped = ctx.inOneGroup(atom);
-        row.drain(atom, [&](int column, HessPairClass pairClass) {
-            if (grouped && column != atom && ctx.inOneGroup(atom, column)) return;
-            pattern.columns.push_back(column);
-            pattern.classes.push_back(pairClass);
+private:
+    void collect(auto& rows, int atom, HessPairClass pairClass) {
+        const bool stored = inPattern(pairClass, ctx_.hessian.Mtype);
+        rows.forEachPartner(atom, [&](int partner) {
+            if (stored) columns_.insert(partner);
+            classOf_[partner] = pairClass;
         });
-        pattern.rowStart[atom + 1] = static_cast<int>(pattern.columns.size());
     }
+
+    const FFContext& ctx_;
+    const TermPairs termPairs_;
+    PairRows excluded_, mid_, near_, touch_, oneFour_;
+    AtomSet columns_;
+    CountedVector<HessPairClass> classOf_;
+};
+
+Pattern collectPattern(const FFContext& ctx) {
+    const PairClasses& pairs = ctx.pairs;
+    const std::size_t room = pairs.excludedPairs.pairKeys.size() + pairs.touchPairs.pairKeys.size() +
+                             pairs.nearPairs.pairKeys.size() + pairs.midPairs.pairKeys.size() + ctx.nAtoms;
+    Pattern pattern;
+    pattern.rowStart.reserve(ctx.nAtoms + 1);
+    pattern.columns.reserve(room);
+    pattern.classes.reserve(room);
+
+    pattern.rowStart.push_back(0);
+    RowCollector rows(ctx);
+    for (int atom = 0; atom < ctx.nAtoms; ++atom) rows.appendRow(atom, pattern);
     return pattern;
 }
 

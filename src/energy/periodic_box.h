@@ -11,6 +11,7 @@ namespace qlmin {
 /// An axis whose box length is not positive and finite does not repeat.
 class PeriodicBox {
 public:
+    PeriodicBox() = default;
     explicit PeriodicBox(const FFContext& ctx) : periodic_(boundaryOf(ctx.keyFlags2) == Boundary::PeriodicBox) {
         for (int axis = 0; periodic_ && axis < 3; ++axis) {
             const double length = ctx.molecule->boxSize[axis];
@@ -34,7 +35,7 @@ private:
     /// std::round, which compilers do not vectorise. The constant is the double just below a half.
     static double rounded(double t) { return std::trunc(t + std::copysign(0.49999999999999994, t)); }
 
-    bool periodic_;
+    bool periodic_ = false;
     Vec3 length_;
     Vec3 divisor_{endless, endless, endless};
 };

@@ -1,0 +1,60 @@
+#include "energy/grid_pairs.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "energy/atom_set.h"
+#include "energy/pair_rows.h"
+
+namespace qlmin {
+namespace {
+
+/// In Å. With smaller cells, pairs at bonding distances would be left to the expansions.
+constexpr double leastStep = 4;
+/// The grid is laid anew once a cell of its outermost layer holds more atoms.
+constexpr int maxStrays = 3;
+
+void updateGridPairs(FFContext& ctx, std::span<const Vec3> xyz) {
+    PairRows excluded(ctx.pairs.excludedPairs);
+    AtomSet partners(ctx.nAtoms);
+    for (int i = 0; i < ctx.nAtoms; ++i) {
+        forEachAtomAround(ctx.octTree.grid, i, [&](int j) {
+            if (j > i) partners.insert(j);
+        });
+        excluded.forEachPartner(i, [&](int j) { partners.erase(j); });
+        const bool grouped = dropsGroupPairs(ctx) && ctx.inOneGroup(i);
+        partners.drain(i, [&](int j) {
+            if (grouped && ctx.inOneGroup(i, j)) return;
+            const bool touching = touches(ctx, i, j, squaredLength(xyz[i] - xyz[j]));
+            addPair(touching ? ctx.pairs.touchPairs : ctx.pairs.nearPairs, i, j);
+        });
+    }
+}
+
+}  // namespace
+
+void classifyByCell(FFContext& ctx, std::span<const Vec3> xyz) {
+    buildSortedGrid(ctx.octTree.grid, xyz, std::max(leastStep, ctx.nonbondedRanges.gridStep));
+    buildOctTree(ctx.octTree, ctx.pairs.excludedPairs);
+    updateGridPairs(ctx, xyz);
+}
+
+ClassChanges reclassifyByCell(FFContext& ctx, std::span<const Vec3> xyz) {
+    SortedGrid& grid = ctx.octTree.grid;
+    sortAtomsIntoGrid(grid, xyz);
+    // The pairs of a frozen group are dropped in adjacent cells and counted beyond, so its cells must stay put.
+    if (maxBoundaryOccupancy(grid) > maxStrays && !dropsGroupPairs(ctx)) buildSortedGrid(grid, xyz, grid.cellSize);
+    buildOctTree(ctx.octTree, ctx.pairs.excludedPairs);
+
+    PairClasses& pairs = ctx.pairs;
+    const PairList oldTouch = std::move(pairs.touchPairs);
+    const PairList oldNear = std::move(pairs.nearPairs);
+    initPairList(pairs.touchPairs, ctx.nAtoms, oldTouch.pairCount() + ctx.nAtoms);
+    initPairList(pairs.nearPairs, ctx.nAtoms, oldNear.pairCount() + ctx.nAtoms);
+    updateGridPairs(ctx, xyz);
+
+    const bool touchChanged = pairs.touchPairs.pairKeys != oldTouch.pairKeys;
+    return {.any = touchChanged || pairs.nearPairs.pairKeys != oldNear.pairKeys, .touchBoundary = touchChanged};
+}
+
+}  // namespace qlmin
