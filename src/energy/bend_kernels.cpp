@@ -24,7 +24,7 @@ AngleArms armsOf(const Angle& angle, const BondCache& lengths, std::span<const V
 }
 
 template <Derivatives level>
-[[gnu::always_inline]] inline Jet<2, level> cosineOf(const AngleArms& arms) {
+Jet<2, level> cosineOf(const AngleArms& arms) {
     const double inverseA = arms.a.inverse;
     const double inverseB = arms.b.inverse;
     const Vec3 u = inverseA * arms.a.d;
@@ -79,7 +79,7 @@ constexpr Curve cosineSeries(const FourierAngleTerm& term, double c) {
 
 /// The bend and the stretch-bend, eq. 5.
 template <Derivatives level>
-BendEnergy calcBentAngles(const ValenceTerms& terms, const BondCache& lengths, const Evaluation& at) {
+[[gnu::flatten]] BendEnergy calcBentAngles(const ValenceTerms& terms, const BondCache& lengths, const Evaluation& at) {
     BendEnergy sum;
     for (const MmffAngleTerm& term : terms.mmffAngleAtoms) {
         if (term.ka <= 0) continue;

@@ -11,7 +11,7 @@ namespace {
 
 /// The height of arm e above the plane of arms f and g; 0, without derivatives, when they span none.
 template <Derivatives level>
-[[gnu::always_inline]] inline Jet<3, level> heightAbovePlane(Vec3 e, Vec3 f, Vec3 g) {
+Jet<3, level> heightAbovePlane(Vec3 e, Vec3 f, Vec3 g) {
     const Vec3 normal = vecCross(f, g);
     const double area2 = squaredLength(normal);
     const double inverseArea = area2 > 1e-32 ? 1 / std::sqrt(area2) : 0;
@@ -45,7 +45,7 @@ inline Curve wilsonAngle(double sine) {
 
 /// ½kχ² for the angle χ between arm e and the plane of f and g; Halgren, J. Comput. Chem. 17, 490 (1996), eq. 6.
 template <Derivatives level>
-[[gnu::always_inline]] inline Jet<3, level> wilsonEnergy(double k, const Arm& e, Vec3 f, Vec3 g) {
+Jet<3, level> wilsonEnergy(double k, const Arm& e, Vec3 f, Vec3 g) {
     const auto height = heightAbovePlane<level>(e.d, f, g);
     const double s = height.value * e.inverse;
     auto sine = chain({s, e.inverse, 0}, height);

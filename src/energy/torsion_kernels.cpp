@@ -45,7 +45,7 @@ struct OuterBlocks {
 };
 
 /// The second derivatives of one outer atom's part of φ, in its bond and in the axis j → k.
-[[gnu::always_inline]] inline OuterBlocks outerBlocks(const OuterAtom& atom, const Arm& axis) {
+OuterBlocks outerBlocks(const OuterAtom& atom, const Arm& axis) {
     const Vec3 dual = square(axis.inverse) * axis.d;
     const double along = vecDot(atom.bond, dual);
     const Mat3 bondBond = symmetricOuter(atom.gradient, atom.turn * axis.inverse * vecCross(axis.d, atom.gradient));
@@ -56,8 +56,7 @@ struct OuterBlocks {
 
 /// The derivatives of φ in the arms from j to i, k and l. The last arm is the axis plus the bond k → l.
 template <Derivatives level>
-[[gnu::always_inline]] inline Jet<3, level> dihedralDerivatives(const OuterAtom& i, const Arm& axis,
-                                                                const OuterAtom& l) {
+Jet<3, level> dihedralDerivatives(const OuterAtom& i, const Arm& axis, const OuterAtom& l) {
     Jet<3, level> phi;
     if constexpr (level >= Derivatives::First) {
         const Vec3 dual = square(axis.inverse) * axis.d;
@@ -78,8 +77,7 @@ template <Derivatives level>
 
 /// Adds potential(φ). Where φ is undefined the potential is taken with cos φ = sin φ = 0, and exerts no force.
 template <Derivatives level, class Potential>
-[[gnu::always_inline]] inline double addDihedralTerm(const Dihedral& term, Potential&& potential,
-                                                     const BondCache& lengths, const Evaluation& at) {
+double addDihedralTerm(const Dihedral& term, Potential&& potential, const BondCache& lengths, const Evaluation& at) {
     const Vec3 bondI = at.xyz[term.i] - at.xyz[term.j];
     const Vec3 bondL = at.xyz[term.l] - at.xyz[term.k];
     const Arm axis = armAlong(at.xyz[term.k] - at.xyz[term.j], term.bondJK, lengths);
