@@ -20,11 +20,7 @@ constexpr double linearAngle = 3.1384510609362035;
 /// The series with its minimum at theta0. Rappé and others, J. Am. Chem. Soc. 114, 10024 (1992).
 FourierAngleTerm cosineSeries(const Angle& angle, const Bend& bend) {
     if (bend.theta0 == octahedralAngle) return {angle, bend.ka / 8, 0, 0, 0, 1};
-    const double sine = std::sin(bend.theta0 * termRadiansPerDegree);
-    const double cosine = std::cos(bend.theta0 * termRadiansPerDegree);
-    if (std::abs(sine) < 0.01) return {angle, bend.ka, 1, 0, -1, 0};
-    const double c2 = 1 / (4 * square(sine));
-    return {angle, bend.ka, (2 * square(cosine) + 1) * c2, -4 * c2 * cosine, c2, 0};
+    return cosineWell(angle, bend.ka, bend.theta0 * termRadiansPerDegree);
 }
 
 class AngleBuilder {
