@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "support/allocation.h"
 
@@ -17,6 +18,8 @@ inline constexpr int noRing = -1;
 struct Ring {
     int size = 0;
     std::array<int, maxRingSize> atoms{};
+
+    std::span<const int> members() const { return std::span(atoms).first(size); }
 };
 
 struct AtomTyping {

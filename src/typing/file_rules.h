@@ -9,16 +9,28 @@
 
 namespace qlmin {
 
+/// Where an atom of a five-membered ring stands relative to the atom that donates a lone pair.
+struct RingPlace {
+    enum Place : int { Any = 0, Donor = 1, Alpha = 2, Beta = 3, NoDonor = 4 };
+};
+
+/// What else an aromatic rule may ask of the ring.
+struct RingDemand {
+    enum : int { None = 0, FiveCarbons = 1, OneLigandPoint = 2 };
+};
+
 /// Retypes an atom of an aromatic ring.
 struct AromaticRule {
-    std::array<char, 12> oldSymbol{};
+    using Symbol = std::array<char, 12>;
+
+    Symbol oldSymbol{};  ///< `*` stands for any rest
     TypeRule newRule;
     int element = 0;
     int ringSize = 0;
-    int l5 = 0;
-    int imCat = 0;
-    int n5Anion = 0;
-    int extra = 0;
+    int l5 = RingPlace::Any;
+    int imCat = 0;    ///< 1 for a cation like imidazolium
+    int n5Anion = 0;  ///< 1 for an anion like imidazolide
+    int extra = RingDemand::None;
 };
 
 enum class RuleSet { Mmff, Charmm };

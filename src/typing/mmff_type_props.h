@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace qlmin {
 
@@ -28,6 +29,7 @@ struct MmffTypeProps {
     double pbci = 0, fcadj = 0;
     int geometry = 0;
 
+    bool hasComputedCharge() const { return formalCharge > 99; }
     /// The van der Waals minimum distance of two such atoms, Å.
     double rStar() const { return vdwA * std::sqrt(std::sqrt(vdwAlpha)); }
 };
@@ -40,7 +42,14 @@ const MmffTypeProps& mmffTypeProps(int type);
 /// Whether the type was made at run time for an atom that no rule fits.
 bool isXType(int type);
 
-/// Replaces the file's types by these. X-types stay, and new ones are numbered above `highestType`.
+/// Whether the type was made up for an atom that no rule fits. Its number alone does not tell.
+bool isXType(int type);
+
+/// Replaces the file's types by these. X-types stay unless the file claims their numbers, and new ones are numbered
+/// above `highestType`.
 void useFileTypes(const MmffTypeTable& types, int highestType);
+
+/// Stores the properties of an x-type, which stands in for itself, under the next number; nothing when none is left.
+std::optional<int> addXTypeProps(const MmffTypeProps& props);
 
 }  // namespace qlmin

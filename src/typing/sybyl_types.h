@@ -10,6 +10,45 @@
 
 namespace qlmin {
 
+struct SybylType {
+    enum : int {
+        LigandPoint = -7,
+        None = 0,
+        C3 = 1,
+        C2 = 2,
+        CAr = 3,
+        C1 = 4,
+        N3 = 5,
+        N2 = 6,
+        N1 = 7,
+        O3 = 8,
+        O2 = 9,
+        S3 = 10,
+        NAr = 11,
+        P3 = 12,
+        H = 13,
+        Br = 14,
+        Cl = 15,
+        F = 16,
+        I = 17,
+        S2 = 18,
+        NPl3 = 19,
+        LonePair = 20,
+        Na = 21,
+        K = 22,
+        Ca = 23,
+        Li = 24,
+        Al = 25,
+        Dummy = 26,
+        Si = 27,
+        NAm = 28,
+        SO = 29,
+        SO2 = 30,
+        N4 = 31,
+        OtherElement = 32,
+    };
+};
+
 enum class DefaultTypes { ForX, ForSybyl };
 
 /// Replaces the hint codes that say "untyped".
