@@ -102,7 +102,7 @@ void estimateConstant(const MmffParameters& parameters, int elementA, int elemen
 StretchParameters estimateStretch(const MmffParameters& parameters, int typeI, int typeJ, int bondType) {
     // These terminal atoms share their bond order with their siblings, however the host has drawn it.
     for (const int type : {typeI, typeJ}) {
-        if (type == MmffType::DelocalisedOxygen || type == MmffType::TerminalSulfur) bondType = BondType::Single;
+        if (type == MmffType::TerminalO || type == MmffType::TerminalS) bondType = BondType::Single;
     }
     const MmffTypeProps& a = mmffTypeProps(typeI);
     const MmffTypeProps& b = mmffTypeProps(typeJ);

@@ -16,10 +16,10 @@ namespace {
 bool staysUnconjugated(int type, int otherType) {
     const int otherElement = mmffTypeProps(otherType).aspec;
     switch (type) {
-    case MmffType::SulfoxideSulfur:
-    case MmffType::NitrosoNitrogen: return otherElement == Element::C;
-    case MmffType::NitroNitrogen: return otherElement != Element::O;
-    case MmffType::IsonitrileNitrogen: return otherType != MmffType::IsonitrileCarbon;
+    case MmffType::SulfoxideS:
+    case MmffType::NitrosoN: return otherElement == Element::C;
+    case MmffType::NitroN: return otherElement != Element::O;
+    case MmffType::IsonitrileN: return otherType != MmffType::IsonitrileC;
     default: return false;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "context/ff_context.h"
 #include "forcefield/mmff/parameters.h"
+#include "typing/mmff_types.h"
 
 namespace qlmin {
 
@@ -24,24 +25,6 @@ void assignSolvationRows(FFContext& ctx, std::span<const SolventRow> rows);
 
 inline int typeOf(const FFContext& ctx, int atom) { return ctx.typing.atomTypes[atom]; }
 inline const MmffTypeProps& propsOf(const FFContext& ctx, int atom) { return mmffTypeProps(typeOf(ctx, atom)); }
-
-/// The published types that rules name.
-struct MmffType {
-    enum : int {
-        LigandPoint = -1,
-        AlkylCarbon = 1,
-        HydrogenOnCarbon = 5,
-        SulfoxideSulfur = 17,
-        DelocalisedOxygen = 32,  ///< terminal, as in a carboxylate or a sulfone
-        NitroNitrogen = 45,
-        NitrosoNitrogen = 46,
-        AmidiniumNitrogen = 55,
-        AmidiniumCarbon = 57,
-        IsonitrileCarbon = 60,
-        IsonitrileNitrogen = 61,
-        TerminalSulfur = 72,
-    };
-};
 
 /// Whether a type lies beyond the published set. An x-type does, whichever number it happened to get.
 inline bool isAddedType(int type) { return type > 100 || isXType(type); }

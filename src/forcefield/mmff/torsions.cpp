@@ -25,8 +25,8 @@ struct TorsionSource {
 
 /// The published energies treat the double bond of an amidinium ion like its single twin.
 bool isAmidiniumDoubleBond(const FFContext& ctx, int j, int k) {
-    return std::min(typeOf(ctx, j), typeOf(ctx, k)) == MmffType::AmidiniumNitrogen &&
-           std::max(typeOf(ctx, j), typeOf(ctx, k)) == MmffType::AmidiniumCarbon &&
+    return std::min(typeOf(ctx, j), typeOf(ctx, k)) == MmffType::AmidiniumN &&
+           std::max(typeOf(ctx, j), typeOf(ctx, k)) == MmffType::AmidiniumC &&
            ctx.bondTable.getBondType(j, k) == BondType::Double;
 }
 
@@ -35,7 +35,7 @@ int torsionTypeOf(const FFContext& ctx, const Dihedral& dihedral, TorsionRings r
     if (rings.four) return TorsionType::Ring4;
     if (isConjugated(dihedral.bondJK)) return TorsionType::Conjugated;
 
-    const auto isAlkyl = [&](int atom) { return typeOf(ctx, atom) == MmffType::AlkylCarbon; };
+    const auto isAlkyl = [&](int atom) { return typeOf(ctx, atom) == MmffType::AlkylC; };
     const bool inPuckeredRing5 =
         rings.five && std::ranges::any_of(std::array{dihedral.i, dihedral.j, dihedral.k, dihedral.l}, isAlkyl);
     if (!isConjugated(dihedral.bondIJ) && !isConjugated(dihedral.bondKL)) {
@@ -85,7 +85,7 @@ std::optional<Barriers> findBarriers(const FFContext& ctx, const MmffParameters&
 
 /// Takes those of one bond's torsions that reach a new atom and end in no hydrogen on carbon; failing that, its last.
 void chooseRepresentatives(FFContext& ctx, std::span<const TorsionTerm> torsions, CountedVector<bool>& reached) {
-    const auto isPlainHydrogen = [&](int atom) { return typeOf(ctx, atom) == MmffType::HydrogenOnCarbon; };
+    const auto isPlainHydrogen = [&](int atom) { return typeOf(ctx, atom) == MmffType::AlkylH; };
     bool anyChosen = false;
     for (const TorsionTerm& torsion : torsions) {
         const bool telling =
