@@ -12,15 +12,17 @@ void printQuarticStretch(const FFContext& ctx, int bond, const char* ending) {
              term.bondMmffType, term.bondK, term.bondR0, ending);
 }
 
+void printVdwPair(const NonbondedParameters& parameters, std::span<const int> typeOfClass, int a, int b,
+                  const char* ending) {
+    const VdwPair& pair = parameters.vdwOfClasses(a, b);
+    mmPrintf("%5d : %3d -%3d => %10.5f , %8.4f A%s", a * parameters.nVdwClasses + b + 1, typeOfClass[a], typeOfClass[b],
+             pair.vdwEps, pair.vdwRStar, ending);
+}
+
 void printVdwPairs(const NonbondedParameters& parameters, std::span<const int> typeOfClass) {
     mmPrintf("\nPossible Vdw-Type Pairs:  eps*       Rij*  (Buffered 14-7)\n");
-    const int nClasses = parameters.nVdwClasses;
-    for (int a = 0; a < nClasses; ++a) {
-        for (int b = a; b < nClasses; ++b) {
-            const VdwPair& pair = parameters.vdwOfClasses(a, b);
-            mmPrintf("%5d : %3d -%3d => %10.5f , %8.4f A\n", a * nClasses + b + 1, typeOfClass[a], typeOfClass[b],
-                     pair.vdwEps, pair.vdwRStar);
-        }
+    for (int a = 0; a < parameters.nVdwClasses; ++a) {
+        for (int b = a; b < parameters.nVdwClasses; ++b) printVdwPair(parameters, typeOfClass, a, b, "\n");
     }
 }
 

@@ -1,4 +1,4 @@
-// The reports that MMFF94 and CHARMM have in common.
+// The reports that several force fields have in common.
 #pragma once
 
 #include <span>
@@ -15,6 +15,9 @@ void printQuarticStretchHeading();
 /// One bond's line; `ending` follows the numbers and brings the line end.
 void printQuarticStretch(const FFContext& ctx, int bond, const char* ending);
 
+/// The line of one pair of classes a <= b; `ending` as above.
+void printVdwPair(const NonbondedParameters& parameters, std::span<const int> typeOfClass, int a, int b,
+                  const char* ending);
 void printVdwPairs(const NonbondedParameters& parameters, std::span<const int> typeOfClass);
 
 /// What is amiss with one pair's fit, as far as the print level asks for it.
