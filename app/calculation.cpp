@@ -1,8 +1,6 @@
 // The calls by which a host runs a molecule, in their order.
 #include "app/calculation.h"
 
-#include <array>
-#include <cmath>
 #include <vector>
 
 #include "app/record.h"
@@ -40,18 +38,6 @@ Run minimize(MmMolecule& molecule) {
     return {state, molecule.finalEnergy, wasStopped(molecule)};
 }
 
-/// Between steps the far terms are only brought up to date now and then, so the last geometry is evaluated afresh.
-double potentialEnergy(MmMolecule& molecule) {
-    constexpr int32_t energyWithFreshPairs = 0x10;
-    const int32_t nVariables = 3 * molecule.nAtoms;
-    std::vector<double> gradient(nVariables);
-    std::array<double, 20> energies{};
-    int32_t status = 0;
-    calceg_(&nVariables, molecule.coords, energies.data(), gradient.data(), nullptr, nullptr, nullptr,
-            &energyWithFreshPairs, &status, molecule.ffContext);
-    return energies.front();
-}
-
 Run runDynamics(MmMolecule& molecule, int steps, const volatile std::sig_atomic_t& interrupted) {
     const auto n = static_cast<std::size_t>(molecule.nAtoms);
     std::vector<double> velocities(3 * n);
@@ -67,7 +53,8 @@ Run runDynamics(MmMolecule& molecule, int steps, const volatile std::sig_atomic_
     int32_t state = call(SetUp_FF);
     if (state != QLMIN_SUCCESS) return {state, molecule.finalEnergy};
     for (; steps > 0 && state == QLMIN_SUCCESS && interrupted == 0; --steps) state = call(doDynamics1);
-    return state == QLMIN_SUCCESS ? Run{state, potentialEnergy(molecule), steps > 0} : Run{state};
+    const double potentialEnergy = molecule.dynTime > 0 ? molecule.progressEnergy : molecule.dynEnergy0;
+    return {state, potentialEnergy, steps > 0};
 }
 
 void writeArchive(const MmMolecule& molecule) {
@@ -87,7 +74,6 @@ Outcome calculate(Structure& structure, const Options& options, const volatile s
     const bool dynamics = (molecule.keyFlags2 & QLMIN_KEY2_DYNAMICS) != 0;
     const Run run = dynamics ? runDynamics(molecule, options.dynamicsSteps, interrupted) : minimize(molecule);
     if (run.state != QLMIN_SUCCESS && run.state != QLMIN_NOT_CONVERGED) return {false, describe(run.state)};
-    if (!std::isfinite(run.energy)) return {false, "the energy is not finite"};
 
     if (options.writesArchive) writeArchive(molecule);
     takeCoordinates(structure, molecule);
