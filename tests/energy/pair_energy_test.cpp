@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "direct_sum.h"
+#include "energy/charge_smoothing.h"
+#include "energy/pair_potentials.h"
+
+namespace qlmin::test {
+namespace {
+
+TEST(PairEnergy, PotentialsHaveTheirKnownValuesAndMinima) {
+    EXPECT_NEAR(buffered147(2.5, 3.6, 0.2).value, 7.70, 0.005);
+    EXPECT_NEAR(lennardJones(2.5, 3.6, 0.2).value, 12.33, 0.005);
+    EXPECT_NEAR(buffered147(3.6, 3.6, 0.2).value, -0.2, 1e-9);
+    EXPECT_NEAR(lennardJones(3.6, 3.6, 0.2).value, -0.2, 1e-14);
+    EXPECT_NEAR(lennardJones(3.6, 3.6, 0.2).slope, 0, 1e-14);
+}
+
+TEST(PairEnergy, SmoothedChargesVanishToSecondOrderAtTheCutoff) {
+    EXPECT_NEAR(setChargeSmoothingBuffered(8, 10, 0).A, 2.80357e-3, 1e-8);
+    for (const SmoothedCoulomb law : {SmoothedCoulomb{coulombBuffer, 8, 10, setChargeSmoothingBuffered(8, 10, 0)},
+                                      SmoothedCoulomb{0, 8, 10, setChargeSmoothing(8, 10, 0)}}) {
+        const Curve end = law(10, 1);
+        EXPECT_NEAR(std::hypot(end.value, end.slope, end.curvature), 0, 1e-15);
+        EXPECT_EQ(law(10.01, 1).value, 0);
+    }
+    const SmoothedCoulomb abrupt{0, 9, 9, setChargeSmoothing(9, 9, 0)};
+    EXPECT_NEAR(abrupt(3, 1).value, 1.0 / 3 - 1.0 / 9, 1e-15);
+}
+
+TEST(PairEnergy, ClassesAddUpToTheDirectSum) {
+    struct Case {
+        const char* keywords;
+        Vec3 box;
+    };
+    const std::vector<Case> cases{{"MMFF94", {}},
+                                  {"MMFF94 FARELECT", {}},
+                                  {"MMFF94 FARELECT=11", {}},
+                                  {"MMFF94 BOXPBC", {26, 21, 22}},
+                                  {"MMFF94 BOXPBC FARELECT=11", {26, 0, -1}},
+                                  {"MMFFUB LONGVDW", {}},
+                                  {"SYBYL", {}},
+                                  {"XONLY BOXPBC", {26, 21, 22}}};
+    for (const Structure& structure : {molecule("hexadecanol"), waters(64, 5.2)}) {
+        for (const Case& each : cases) {
+            SCOPED_TRACE(each.keywords);
+            TestMolecule subject(structure, std::string("NOSYMTRY ") + each.keywords);
+            for (int axis = 0; axis < 3; ++axis) subject->boxSize[axis] = each.box[axis];
+            ASSERT_EQ(subject.run(), 0);
+            const Points xyz = pointsOf(subject);
+            const double expected = directSum(subject.context(), xyz);
+            for (const uint32_t level : {Request::Energy, Request::Gradient, Request::Hessian}) {
+                calcCartesian(subject.context(), xyz, level);
+                EXPECT_NEAR(nonbondedEnergy(subject.context()), expected, 1e-8 * (1 + std::abs(expected)));
+            }
+        }
+    }
+}
+
+TEST(PairEnergy, PairsOutsideThePatternStillGiveExactDiagonalBlocks) {
+    for (const char* keywords : {"MMFF94 NOSYMTRY", "MMFF94 NOSYMTRY FARELECT=11"}) {
+        TestMolecule subject(waters(27, 5.2), keywords);
+        ASSERT_EQ(subject.run(), 0);
+        FFContext& ctx = subject.context();
+        ASSERT_GT(ctx.pairs.nFarPairs(), 0);
+        ctx.hessian.Mtype = 6;
+        ctx.hessian.stale = true;
+        const auto evaluateAt = [&](int atom, int axis, double step, uint32_t request) {
+            Points xyz = pointsOf(subject);
+            xyz[atom][axis] += step;
+            calcCartesian(ctx, xyz, request);
+            return std::pair{totalEnergy(ctx), ctx.energy.totalGradient(atom)};
+        };
+        constexpr double step = 1e-5;
+        for (const int atom : {0, 40, 80}) {
+            for (int axis = 0; axis < 3; ++axis) {
+                const auto [above, gradientAbove] = evaluateAt(atom, axis, step, Request::Gradient);
+                const auto [below, gradientBelow] = evaluateAt(atom, axis, -step, Request::Gradient);
+                EXPECT_NEAR(evaluateAt(atom, axis, 0, Request::Hessian).second[axis], (above - below) / (2 * step),
+                            1e-6);
+                const Vec3 row = (gradientAbove - gradientBelow) / (2 * step);
+                EXPECT_LT(pointDistance(ctx.hessian.totalDiagonalBlock(atom)[axis], row), 1e-5);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qlmin::test
