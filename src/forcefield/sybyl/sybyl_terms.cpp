@@ -139,16 +139,14 @@ auto SybylTerms::bendOf(const Angle& angle) -> std::optional<Sourced<Bend>> {
 
 /// A ligand point is held by its bonds, and keeps its ligand's plane square to the bond to the metal.
 auto SybylTerms::ruleBendOf(const Angle& angle) -> std::optional<Sourced<Bend>> {
-    const auto isPoint = [&](int atom) { return rules_.geometryOf(atom) == Geometry::LigandPoint; };
-    const int typeIJ = plainBondType(ctx_, angle.i, angle.j);
-    const int typeJK = plainBondType(ctx_, angle.j, angle.k);
-    const bool looseIJ = typeIJ < BondType::Single;
-    const bool looseJK = typeJK < BondType::Single;
-    if (isPoint(angle.j) && (looseIJ || looseJK)) {
-        if (looseIJ && looseJK) return std::nullopt;
-        if (std::max(typeIJ, typeJK) == BondType::Single) return {{{90, 0.08}, Source::XRule}};
+    if (rules_.geometryOf(angle.j) == Geometry::LigandPoint) {
+        const int typeIJ = plainBondType(ctx_, angle.i, angle.j);
+        const int typeJK = plainBondType(ctx_, angle.j, angle.k);
+        const auto [weaker, stronger] = std::minmax(typeIJ, typeJK);
+        if (stronger < BondType::Single) return std::nullopt;
+        if (weaker < BondType::Single && stronger == BondType::Single) return {{{90, 0.08}, Source::XRule}};
     }
-    if ((isPoint(angle.i) && looseIJ) || (isPoint(angle.k) && looseJK)) return std::nullopt;
+    if (rules_.endsInOwnPoint(angle)) return std::nullopt;
 
     const Bend bend = rules_.xBendParams(angle);
     if (bend.k != 0) return {{bend, Source::XRule}};

@@ -69,8 +69,17 @@ Stretch XRules::defaultXStretch(int i, int j, int bondType) const {
     return {single * bondOrderLengthFactors[order], singleBondK * bondOrderForceFactors[order]};
 }
 
+bool XRules::endsInOwnPoint(const Angle& angle) const {
+    const auto isOwnPoint = [&](int end) {
+        return geometry_[end] == Geometry::LigandPoint && plainBondType(ctx_, end, angle.j) < BondType::Single;
+    };
+    return isOwnPoint(angle.i) || isOwnPoint(angle.k);
+}
+
 Bend XRules::xBendParams(const Angle& angle) const {
-    if (geometry_[angle.i] == Geometry::Unknown || geometry_[angle.k] == Geometry::Unknown) return {180, 0};
+    if (geometry_[angle.i] == Geometry::Unknown || geometry_[angle.k] == Geometry::Unknown || endsInOwnPoint(angle)) {
+        return {180, 0};
+    }
 
     constexpr Bend straight{180, 0.08};
     const auto current = [&] { return currentAngle(xyz_, angle); };

@@ -20,7 +20,10 @@ public:
     int geometryOf(int atom) const { return geometry_[atom]; }
 
     Stretch defaultXStretch(int i, int j, int bondType) const;
-    /// k is 0 where a geometry is unknown.
+    /// Whether an end of the angle is a ligand point to which its centre belongs. Such a point lies inside its ligand
+    /// and takes no place among the centre's bonds.
+    bool endsInOwnPoint(const Angle& angle) const;
+    /// k is 0 for such an angle, and where a geometry is unknown.
     Bend xBendParams(const Angle& angle) const;
     /// Does not fit the series where there is to be no term.
     Twist xTorsionParams(const Dihedral& path, RestAngles angles) const;
