@@ -41,6 +41,7 @@ constexpr auto rows = std::to_array({
     retype("N=+N", N, sixRing, "NPD+", PyridiniumN),
     retype("NGD+", N, sixRing, "NPD+", PyridiniumN),
     retype("N2OX", N, sixRing, "NPOX", PyridineOxideN),
+    // Outranks the amidinium carbon, but not a fused five-membered ring.
     retype("CNN+", C, sixRing, "CB+", AromaticC, priority(5)),
     retype("C*", C, fiveRing(NoDonor), "C5", Aromatic5C, priority(5)),
     retype("C*", C, fiveRing(Alpha), "C5A", Alpha5C, priority(5)),

@@ -1,5 +1,5 @@
-// The MMFF94 types of heavy atoms before special groups and rings are looked at. Of two rows that match, the later
-// wins.
+// The MMFF94 types of heavy atoms before special groups and rings are looked at.
+// Of two matching rows of equal priority the later wins.
 #include "typing/mmff_rules.h"
 
 #include "typing/mmff_types.h"

@@ -34,14 +34,14 @@ void useFileTypes(const MmffTypeTable& types, int highestType) {
     highestInUse = std::max(highestInUse, claimed);
 }
 
-std::optional<int> addXTypeProps(const MmffTypeProps& props) {
+std::optional<int> newXTypeNumber() {
     if (highestInUse >= maxTypeNumber) return std::nullopt;
     const int type = highestInUse == 0 ? firstXTypeWithoutFile : highestInUse + 1;
-    table[type] = props;
-    table[type].equiv = {type, type, type, 0};
     xTypes[type] = true;
     highestInUse = type;
     return type;
 }
+
+void setXTypeProps(int type, const MmffTypeProps& props) { table[type] = props; }
 
 }  // namespace qlmin

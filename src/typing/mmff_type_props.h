@@ -49,7 +49,8 @@ bool isXType(int type);
 /// above `highestType`.
 void useFileTypes(const MmffTypeTable& types, int highestType);
 
-/// Stores the properties of an x-type, which stands in for itself, under the next number; nothing when none is left.
-std::optional<int> addXTypeProps(const MmffTypeProps& props);
+/// Takes the next type number for an x-type, if one is left.
+std::optional<int> newXTypeNumber();
+void setXTypeProps(int type, const MmffTypeProps& props);
 
 }  // namespace qlmin

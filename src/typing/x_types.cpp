@@ -2,7 +2,9 @@
 #include "typing/x_types.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <optional>
 
 #include "support/messages.h"
 #include "typing/mmff_type_props.h"
@@ -13,6 +15,7 @@ namespace qlmin {
 namespace {
 
 constinit std::array<TypeRule, maxXTypes> xTypeRules{};
+constinit std::bitset<maxXTypes> neededForGood;
 constinit int nXTypes = 0;
 
 Rules storedRules() { return std::span(xTypeRules).first(nXTypes); }
@@ -70,8 +73,9 @@ void estimateVdw(MmffTypeProps& props) {
     props.vdwDA = '-';
 }
 
-MmffTypeProps estimateProps(const BondPattern& pattern) {
+MmffTypeProps estimateProps(const BondPattern& pattern, int type) {
     MmffTypeProps props;
+    props.equiv = {type, type, type, 0};
     props.aspec = pattern.element;
     props.crd = pattern.nConn;
     props.val = pattern.singles.count + 2 * pattern.doubles.count + 3 * pattern.triples.count +
@@ -86,15 +90,46 @@ MmffTypeProps estimateProps(const BondPattern& pattern) {
     return props;
 }
 
-const TypeRule* makeXType(const BondPattern& pattern) {
-    const auto type = nXTypes < maxXTypes ? addXTypeProps(estimateProps(pattern)) : std::nullopt;
-    if (!type) {
+std::optional<int> findSlot(const BondPattern& pattern) {
+    for (int slot = 0; slot < nXTypes; ++slot) {
+        // A parameter file that was read since may have claimed the number.
+        if (isSamePattern(xTypeRules[slot].pattern, pattern) && isXType(xTypeRules[slot].type)) return slot;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> openSlot() {
+    const std::optional<int> type = nXTypes < maxXTypes ? newXTypeNumber() : std::nullopt;
+    if (!type) return std::nullopt;
+    xTypeRules[nXTypes].type = *type;
+    return nXTypes++;
+}
+
+std::optional<int> findIdleSlot(const TypingRun& run) {
+    std::bitset<maxTypeNumber + 1> inMolecule;
+    for (const BondingEntry& entry : run.entries) {
+        if (isXType(entry.type())) inMolecule.set(entry.type());
+    }
+    for (int slot = 0; slot < nXTypes; ++slot) {
+        const int type = xTypeRules[slot].type;
+        if (!neededForGood[slot] && isXType(type) && !inMolecule[type]) return slot;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> makeXType(const TypingRun& run, const BondPattern& pattern) {
+    const TypeName name = formatXTypeLabel(pattern.geometry, pattern.element);
+    std::optional<int> slot = openSlot();
+    if (!slot) slot = findIdleSlot(run);
+    if (!slot) {
         mmPutText("WARNING: Maximum number of Forcefield types have been used\n");
         mmPrintf("         %d maximum types, %d maximum x-types\n", maxTypeNumber, maxXTypes);
-        return nullptr;
+        return std::nullopt;
     }
-    xTypeRules[nXTypes] = {formatXTypeLabel(pattern.geometry, pattern.element), *type, pattern};
-    return &xTypeRules[nXTypes++];
+    const int type = xTypeRules[*slot].type;
+    xTypeRules[*slot] = {name, type, pattern};
+    setXTypeProps(type, estimateProps(pattern, type));
+    return slot;
 }
 
 void printProps(int type) {
@@ -109,18 +144,14 @@ void printProps(int type) {
 
 }  // namespace
 
-XTypeOrigin assignXType(TypingRun& run, int atom) {
+XTypeOrigin assignXType(TypingRun& run, int atom, XTypeNeed need) {
     const BondPattern pattern = patternOf(run, atom);
-    const TypeRule*& rule = run.entries[atom].rule;
-    for (const TypeRule& stored : storedRules()) {
-        // A parameter file that was read since may have claimed the number.
-        if (isSamePattern(stored.pattern, pattern) && isXType(stored.type)) {
-            rule = &stored;
-            return XTypeOrigin::Reused;
-        }
-    }
-    rule = makeXType(pattern);
-    return rule == nullptr ? XTypeOrigin::Exhausted : XTypeOrigin::Made;
+    const std::optional<int> stored = findSlot(pattern);
+    const std::optional<int> slot = stored ? stored : makeXType(run, pattern);
+    if (!slot) return XTypeOrigin::Exhausted;
+    if (need == XTypeNeed::ForGood) neededForGood.set(*slot);
+    run.entries[atom].rule = &xTypeRules[*slot];
+    return stored ? XTypeOrigin::Reused : XTypeOrigin::Made;
 }
 
 void dumpXTypes() {
