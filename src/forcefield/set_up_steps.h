@@ -1,4 +1,4 @@
-// What SYBYL, X and CHARMM say when a step of their set-up fails.
+// What the set-ups say when one of their steps fails.
 #pragma once
 
 #include "support/messages.h"

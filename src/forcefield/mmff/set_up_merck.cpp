@@ -7,6 +7,7 @@
 #include "forcefield/mmff/parameter_file.h"
 #include "forcefield/mmff/terms.h"
 #include "forcefield/set_up.h"
+#include "forcefield/set_up_steps.h"
 #include "support/messages.h"
 #include "typing/typers.h"
 
@@ -78,13 +79,6 @@ State selectParameters(const FFContext& ctx) {
     return State::Success;
 }
 
-bool hasUntypedAtom(const FFContext& ctx) {
-    for (int atom = 0; atom < ctx.nAtoms; ++atom) {
-        if (!ctx.isDummy(atom) && typeOf(ctx, atom) < 1) return true;
-    }
-    return false;
-}
-
 void noteAddedTypes(const FFContext& ctx, int nOutsideSet) {
     const auto nAdded = static_cast<int>(std::ranges::count_if(ctx.typing.atomTypes, isAddedType));
     if (nOutsideSet > 0) mmPrintf("Notice: %d atoms are not found in current parameter set\n", nOutsideSet);
@@ -98,7 +92,7 @@ SetupResult typeAtoms(FFContext& ctx, const FileRules& rules, std::span<const Ve
     if (failed(allocated)) return {allocated};
 
     const TypingResult typed = xtomerck(ctx, rules, xyz);
-    if (failed(typed.state) || hasUntypedAtom(ctx)) {
+    if (failed(typed.state)) {
         mmPrintf("Error in assigning types\n");
         return {typed.state == State::OutOfMemory ? State::OutOfMemory : State::SetupFailed};
     }
@@ -128,20 +122,13 @@ State assignTerms(FFContext& ctx, const CachedFile& file, std::span<const Vec3> 
 }  // namespace
 
 SetupResult setUpMerck(FFContext& ctx, std::span<const Vec3> xyz) {
-    if (const State state = selectParameters(ctx); failed(state)) {
-        mmPrintf("Error finding parameters\n");
-        return {state, true};
-    }
+    if (const State state = explained(selectParameters(ctx), parametersNotFound); failed(state)) return {state, true};
     CachedFile& file = *cachedFiles().front();
     SetupResult result = typeAtoms(ctx, file.parameters.rules, xyz);
     if (failed(result.state)) return result;
 
-    result.state = assignTerms(ctx, file, xyz);
-    if (failed(result.state)) {
-        mmPrintf("Error finding parameters\n");
-    } else {
-        file.hasServed = true;
-    }
+    result.state = explained(assignTerms(ctx, file, xyz), parametersNotFound);
+    if (!failed(result.state)) file.hasServed = true;
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "forcefield/connectivity.h"
 #include "forcefield/mmff/stretch_rules.h"
 #include "forcefield/mmff/terms.h"
+#include "forcefield/set_up_steps.h"
 #include "forcefield/term_reports.h"
 #include "support/elements.h"
 #include "support/messages.h"
@@ -82,7 +83,7 @@ void printStretches(const FFContext& ctx, std::span<const StretchParameters> str
 State assignMmffBonds(FFContext& ctx, const MmffParameters& parameters) {
     if (reportsTerms(ctx)) mmPrintf("\nBond-Charge Increments\n");
     CountedVector<StretchParameters> stretches;
-    State state = guardAllocation("Unable to allocate space to read in bond tables\n", [&] {
+    State state = guardAllocation(noRoomForBonds, [&] {
         const State listed = listBonds(ctx, parameters, stretches);
         if (!failed(listed)) assignPartialCharges(ctx, parameters);
         return listed;
@@ -90,7 +91,7 @@ State assignMmffBonds(FFContext& ctx, const MmffParameters& parameters) {
     if (failed(state)) return state;
 
     CountedVector<int> typeOfClass;
-    state = guardAllocation("Unable to allocate space for VDW tables\n", [&] { typeOfClass = assignVanDerWaals(ctx); });
+    state = guardAllocation(noRoomForVdwTable, [&] { typeOfClass = assignVanDerWaals(ctx); });
     if (failed(state)) return state;
 
     if (reportsTerms(ctx)) {

@@ -8,6 +8,7 @@
 #include "forcefield/mmff/small_rings.h"
 #include "forcefield/mmff/terms.h"
 #include "forcefield/mmff/torsion_rules.h"
+#include "forcefield/set_up_steps.h"
 #include "forcefield/term_reports.h"
 #include "support/messages.h"
 
@@ -172,8 +173,7 @@ void printLigandPoints(const FFContext& ctx) {
 State assignMmffTorsions(FFContext& ctx, const MmffParameters& parameters) {
     CountedVector<AtomPair> pairs14;
     CountedVector<TorsionSource> sources;
-    State state = guardAllocation("Unable to allocate space to read in Torsion tables\n",
-                                  [&] { listTorsions(ctx, parameters, pairs14, sources); });
+    State state = guardAllocation(noRoomForTorsions, [&] { listTorsions(ctx, parameters, pairs14, sources); });
     if (failed(state)) return state;
     state = guardAllocation("Could not allocate memory for list of 1-4 interactions\n", [&] {
         initPairList(ctx.pairs.pairs14, ctx.nAtoms, static_cast<int>(pairs14.size()) + 3);
