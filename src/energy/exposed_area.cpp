@@ -43,25 +43,25 @@ bool findCaps(const Sphere& sphere, std::span<const Sphere> neighbours, CountedV
 
 enum class CapPair { Apart, Crossing, Nested, CoverAll };
 
-/// Compares the angle between the axes with the difference and the sum of the angular radii.
-CapPair relate(const Cap& a, const Cap& b) {
+/// Compares the angle between the axes with the difference and the sum of the angular radii. `slack` is in its cosine.
+CapPair relate(const Cap& a, const Cap& b, double slack) {
     const double D = vecDot(a.axis, b.axis) - a.c * b.c;
     const double K = a.s * b.s;
-    if (D > K - tolerance * std::abs(a.c * b.s - a.s * b.c) - cosineRounding) return CapPair::Nested;
+    if (D > K - tolerance * std::abs(a.c * b.s - a.s * b.c) - slack) return CapPair::Nested;
     const double sineOfSum = a.c * b.s + a.s * b.c;
     if (D > tolerance * std::abs(sineOfSum) - K + cosineRounding) return CapPair::Crossing;
     return sineOfSum >= 0 ? CapPair::Apart : CapPair::CoverAll;
 }
 
 /// Marks the nested caps and lists the crossings of the others. False when two caps cover the sphere between them.
-bool findCrossings(ExposedAreaScratch& work) {
+bool findCrossings(ExposedAreaScratch& work, double slack) {
     auto& caps = work.caps;
     auto& crossings = work.crossings;
     crossings.clear();
     for (int i = 1; i < std::ssize(caps); ++i) {
         for (int j = 0; j < i && !caps[i].nested; ++j) {
             if (caps[j].nested) continue;
-            switch (relate(caps[i], caps[j])) {
+            switch (relate(caps[i], caps[j], slack)) {
             case CapPair::Apart: break;
             case CapPair::Crossing: crossings.insert(crossings.end(), {{i, j}, {j, i}}); break;
             case CapPair::Nested: caps[caps[j].c <= caps[i].c ? i : j].nested = true; break;
@@ -191,8 +191,9 @@ int countLoops(std::span<RimVertex> vertices) {
 }
 
 /// Nothing when the rims are not in general position.
-std::optional<double> measure(const Sphere& sphere, std::span<const Sphere> neighbours, ExposedAreaScratch& work) {
-    if (!findCaps(sphere, neighbours, work.caps) || !findCrossings(work)) return 0;
+std::optional<double> measure(const Sphere& sphere, std::span<const Sphere> neighbours, double slack,
+                              ExposedAreaScratch& work) {
+    if (!findCaps(sphere, neighbours, work.caps) || !findCrossings(work, slack)) return 0;
     const auto cornerAngles = findVertices(work);
     if (!cornerAngles) return std::nullopt;
     if (!work.crossings.empty() && work.vertices.empty()) return 0;
@@ -204,7 +205,7 @@ std::optional<double> measure(const Sphere& sphere, std::span<const Sphere> neig
     return std::clamp(fourPi - rims->sectors - polygons, 0.0, fourPi);
 }
 
-/// What is left if the caps fall independently of each other.
+/// A last resort: what is left if the caps fall independently of each other.
 double estimate(std::span<const Cap> caps) {
     double exposed = fourPi;
     for (const Cap& cap : caps) exposed *= cap.nested ? 1 : (1 + cap.c) / 2;
@@ -215,11 +216,13 @@ double estimate(std::span<const Cap> caps) {
 
 double sphereExposedArea(Sphere& sphere, std::span<const Sphere> neighbours, ExposedAreaScratch& scratch) {
     if (!(sphere.radius > 0) || std::isinf(sphere.radius)) return 0;
-    // Rims that meet on a lattice may part only to second order in the growth, so the steps get larger.
+    // Rims that meet on a lattice may part only to second order in the growth, so its steps get larger. Those of
+    // neighbours that all but coincide never part, so ever less alike caps count as one.
     for (int restart = 0;; ++restart) {
-        if (const auto exposed = measure(sphere, neighbours, scratch)) return *exposed;
-        if (restart == maxRestarts) return estimate(scratch.caps);  // only neighbours that all but coincide get here
-        sphere.radius *= 1 + 4e-11 * std::pow(4.0, std::min(restart, 10));
+        const double step = 1 << 2 * std::min(restart, 10);
+        if (const auto exposed = measure(sphere, neighbours, cosineRounding * step, scratch)) return *exposed;
+        if (restart == maxRestarts) return estimate(scratch.caps);
+        sphere.radius *= 1 + 4e-11 * step;
     }
 }
 
