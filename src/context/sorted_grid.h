@@ -72,9 +72,7 @@ void forEachAtomAround(const SortedGrid& grid, int atom, Visit&& visit) {
 template <class Visit>
 void forEachAtomNear(const SortedGrid& grid, Vec3 point, double reach, Visit&& visit) {
     const Vec3 diagonal{reach, reach, reach};
-    const Cell low = cellAt(grid, point - diagonal);
-    const Cell high = cellAt(grid, point + diagonal);
-    if (low[0] <= high[0]) forEachAtomInCells(grid, low, high, visit);
+    forEachAtomInCells(grid, cellAt(grid, point - diagonal), cellAt(grid, point + diagonal), visit);
 }
 
 }  // namespace qlmin

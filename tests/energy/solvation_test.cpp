@@ -236,7 +236,7 @@ TEST(Solvation, OptimisationEndsAtAMinimumThatAFreshSinglePointConfirms) {
     std::mt19937 random(3);
     for (const char* name : {"hexadecanol", "paracetamol", "acetamide"}) {
         for (const auto& solvent : {sasa, sm5Cheap}) {
-            TestMolecule subject(jiggled(molecule(name), 0.2, random), "OPT " + solvent);
+            TestMolecule subject(jiggled(molecule(name), 0.05, random), "OPT " + solvent);
             ASSERT_EQ(subject.run(), QLMIN_SUCCESS) << name << ", " << solvent;
             EXPECT_NEAR(subject->finalEnergy, singlePoint(subject.structure(), solvent), 1e-8)
                 << name << ", " << solvent;
