@@ -45,8 +45,7 @@ struct ExposedAreaScratch {
 /// A neighbour whose sphere overlaps that of the atom being evaluated.
 struct Overlap {
     int atom = 0;
-    bool throughBonds = false;  ///< one or two bonds away
-    Vec3 d;                     ///< from the neighbour to the atom
+    Vec3 d;  ///< from the neighbour to the atom
     double r = 0;
     double f = 1, fSlope = 0, fCurvature = 0;  ///< the share of the area that it leaves, and its derivatives in r
     double others = 1;                         ///< the product of the other neighbours' shares

@@ -22,6 +22,11 @@ constexpr Curve operator+(Curve a, Curve b) {
 
 constexpr Curve operator*(double s, Curve a) { return {s * a.value, s * a.slope, s * a.curvature}; }
 
+constexpr Curve operator*(Curve a, Curve b) {
+    return {a.value * b.value, a.slope * b.value + a.value * b.slope,
+            a.curvature * b.value + 2 * a.slope * b.slope + a.value * b.curvature};
+}
+
 /// ½kd².
 constexpr Curve harmonic(double k, double d) { return {0.5 * k * d * d, k * d, k}; }
 

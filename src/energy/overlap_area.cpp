@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "energy/evaluation.h"
+
 namespace qlmin {
 namespace {
 
@@ -14,17 +16,26 @@ constexpr double unconnected = 1;
 
 constexpr double samePlace = 1e-11;  // Å
 
-}  // namespace
-
-Curve sphereOverlapTerm(double Ri, double Rk, double probe, double r) {
-    const double depth = Ri + Rk + 2 * probe - r;
+/// How deep two spheres overlap, as a function of their distance. The plain depth has a kink at contact; minima tend to
+/// sit on such kinks, where no optimiser converges, so a cubic rounds it off over the first thousandth of an ångström.
+Curve overlapDepth(double contact, double r) {
+    constexpr double rounding = 1e-3;
+    const double depth = contact - r;
+    if (depth >= rounding) return {depth, -1, 0};
     if (!(depth > 0)) return {};
-    const double F = std::numbers::pi * (Ri + probe);
+    const double t = depth / rounding;
+    return {depth * t * (2 - t), t * (3 * t - 4), (4 - 6 * t) / rounding};
+}
+
+/// The area that a sphere of radius Rk at the distance r takes from one of radius Ri, both widened by the probe.
+Curve sphereOverlapTerm(double Ri, double Rk, double probe, double r) {
     const double inverse = 1 / r;
     const double excess = (Rk - Ri) * inverse;
-    return {F * depth * (1 + excess), -F * (1 + excess + depth * excess * inverse),
-            2 * F * excess * inverse * (depth * inverse + 1)};
+    const Curve bySize{1 + excess, -excess * inverse, 2 * excess * inverse * inverse};
+    return std::numbers::pi * (Ri + probe) * (overlapDepth(Ri + Rk + 2 * probe, r) * bySize);
 }
+
+}  // namespace
 
 OverlapWalk::OverlapWalk(FFContext& ctx, std::span<const Vec3> xyz, double probe)
     : ctx_(ctx),
@@ -73,7 +84,7 @@ void OverlapWalk::walkBonds(int i) {
 }
 
 void OverlapWalk::meetThroughBonds(int i, int k, double connectivity) {
-    if (std::exchange(metBy_[k], i) != i) listIfOverlapping(i, k, connectivity, true);
+    if (std::exchange(metBy_[k], i) != i) listIfOverlapping(i, k, connectivity);
 }
 
 void OverlapWalk::searchGrid(int i) {
@@ -81,19 +92,19 @@ void OverlapWalk::searchGrid(int i) {
     forEachAtomNear(ctx_.grid, xyz_[i], ownReach + largestRadius_, [&](int k) {
         const double Rk = rows_[k].R;
         if (squaredLength(xyz_[i] - xyz_[k]) < square(ownReach + Rk) && Rk > 0 && metBy_[k] != i) {
-            listIfOverlapping(i, k, unconnected, false);
+            listIfOverlapping(i, k, unconnected);
         }
     });
 }
 
-void OverlapWalk::listIfOverlapping(int i, int k, double connectivity, bool throughBonds) {
+void OverlapWalk::listIfOverlapping(int i, int k, double connectivity) {
     const Vec3 d = xyz_[i] - xyz_[k];
     const double r = vecLength(d);
     if (r < samePlace) return;
     const Curve b = sphereOverlapTerm(rows_[i].R, rows_[k].R, probe_, r);
     if (!(b.value > 0)) return;
     const double g = rows_[i].p * connectivity / wholeArea(i);
-    overlaps_.push_back({k, throughBonds, d, r, 1 - g * b.value, -g * b.slope, -g * b.curvature});
+    overlaps_.push_back({k, d, r, 1 - g * b.value, -g * b.slope, -g * b.curvature});
 }
 
 double OverlapWalk::wholeArea(int atom) const { return 4 * std::numbers::pi * square(rows_[atom].R + probe_); }

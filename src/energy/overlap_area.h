@@ -5,12 +5,8 @@
 #include <span>
 
 #include "context/ff_context.h"
-#include "energy/evaluation.h"
 
 namespace qlmin {
-
-/// The area that a sphere of radius Rk at the distance r takes from one of radius Ri, both widened by the probe.
-Curve sphereOverlapTerm(double Ri, double Rk, double probe, double r);
 
 /// One atom among its neighbours.
 struct AtomSurface {
@@ -31,7 +27,7 @@ private:
     void walkBonds(int i);
     void meetThroughBonds(int i, int k, double connectivity);
     void searchGrid(int i);
-    void listIfOverlapping(int i, int k, double connectivity, bool throughBonds);
+    void listIfOverlapping(int i, int k, double connectivity);
     double wholeArea(int atom) const;
 
     const FFContext& ctx_;

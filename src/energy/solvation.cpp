@@ -2,7 +2,6 @@
 // the SM5.0R models (Hawkins, Cramer and Truhlar, J. Phys. Chem. B 101, 7147, 1997) they depend on the neighbours.
 #include "energy/solvation.h"
 
-#include "energy/chain_rule.h"
 #include "energy/exposed_area.h"
 #include "energy/generalized_born.h"
 #include "energy/overlap_area.h"
@@ -21,7 +20,7 @@ Curve carbonTension(int neighbour, double r) {
     case Element::C: return -0.08471 * rangeSwitch(r, 0.3, 1.84) + -0.05091 * rangeSwitch(r, 0.3, 1.27);
     case Element::N: {
         const Curve T = rangeSwitch(r, 0.3, 1.84);
-        return 0.07899 * chain({square(T.value), 2 * T.value, 2}, T);
+        return 0.07899 * (T * T);
     }
     default: return {};
     }
@@ -31,6 +30,7 @@ Curve oxygenTension(int neighbour, double r) {
     switch (neighbour) {
     case Element::C: return 0.17164 * rangeSwitch(r, 0.1, 1.33);
     case Element::N: return 0.36349 * rangeSwitch(r, 0.3, 1.5);
+    // The one term that does not fade out: it ends in a step, here or where the spheres part.
     case Element::O: return r <= 3.05 ? 0.15257 * nestedSwitch(r, 0.1, 1.33) : Curve{};
     default: return {};
     }
@@ -51,15 +51,11 @@ Curve shareAlong(const Overlap& neighbour) {
     return neighbour.others * Curve{neighbour.f, neighbour.fSlope, neighbour.fCurvature};
 }
 
-/// Second derivatives are those along each distance by itself, and couple only atoms that are joined through bonds.
+/// The gradient is whole; second derivatives are those along each distance by itself.
 void addDerivatives(Curve energy, int atom, const Overlap& neighbour, const Evaluation& at) {
-    const double inverse = 1 / neighbour.r;
-    addPairTerm<Derivatives::First>(energy, neighbour.d, inverse, atom, neighbour.atom, at);
-    if (at.level != Derivatives::Second) return;
-    const Mat3 block = radialBlock(energy, neighbour.d, inverse);
-    at.hessian.ownBlock(atom) += block;
-    at.hessian.ownBlock(neighbour.atom) += block;
-    if (neighbour.throughBonds) at.hessian.addCoupling(atom, neighbour.atom, -block);
+    withDerivatives(at.level, [&](auto level) {
+        addPairTerm<level>(energy, neighbour.d, 1 / neighbour.r, atom, neighbour.atom, at);
+    });
 }
 
 double exactArea(FFContext& ctx, int atom, std::span<const Overlap> overlaps) {
@@ -79,9 +75,8 @@ double sm5AtomTerm(FFContext& ctx, Solvation method, int atom, const AtomSurface
 
     if (at.level != Derivatives::None) {
         // An exact area is taken to change in proportion to its estimate.
-        const double areaPerShare = !exact                      ? surface.wholeArea
-                                    : surface.exposedShare != 0 ? area / surface.exposedShare
-                                                                : 0;
+        const double areaPerShare =
+            exact && surface.exposedShare != 0 ? area / surface.exposedShare : surface.wholeArea;
         for (const Overlap& neighbour : surface.overlaps) {
             const Curve byArea = tension * areaPerShare * shareAlong(neighbour);
             addDerivatives(byArea + area * tensionFrom(ctx, atom, neighbour), atom, neighbour, at);
@@ -102,8 +97,9 @@ double calcSolvSasa(FFContext& ctx, const Evaluation& at) {
         const double alone = rows[i].sigma * surface.wholeArea;
         energy += alone * surface.exposedShare;
         if (at.level == Derivatives::None) continue;
-        for (const Overlap& neighbour : surface.overlaps)
+        for (const Overlap& neighbour : surface.overlaps) {
             addDerivatives(alone * shareAlong(neighbour), i, neighbour, at);
+        }
     }
     return energy;
 }

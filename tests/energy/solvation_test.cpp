@@ -129,17 +129,21 @@ TEST(Solvation, StaysFiniteWhereItsFormulasAreSingular) {
     expectFinite({.R = 1, .p = 4, .sigma = 1}, 1);  // the neighbour leaves a share of exactly 0
 }
 
-TEST(Solvation, CurvatureOfABondedPairMatchesDifferencesOfTheGradient) {
-    for (const Solvation method : {Solvation::SasaFg, Solvation::Sm50rCheap}) {
-        Diatomic pair(Element::S, Element::Cl, {.R = 1.8, .p = 1.1, .sigma = 0.1}, 2, true);
+TEST(Solvation, DerivativesOfAPairMatchDifferencesEvenAtFirstContact) {
+    const std::pair<Solvation, double> cases[] = {{Solvation::SasaFg, 2},
+                                                  {Solvation::SasaFg, 5.7996},
+                                                  {Solvation::Sm50rCheap, 2},
+                                                  {Solvation::Sm50rCheap, 2.9996}};
+    for (const auto& [method, r] : cases) {
+        Diatomic pair(Element::S, Element::Cl, {.R = 1.8, .p = 1.1, .sigma = 0.1}, r, false);
         pair.ctx.nonbonded.solvTable[1].R = 1.2;
-        const Vec3 step{1e-5, 2e-5, -1e-5};
-        pair.evaluate(method);
+        const Vec3 step{1e-8, 2e-8, -1e-8};
+        const double energy = pair.evaluate(method);
         const Vec3 predicted = pair.ctx.hessian.hessValues[1] * step;
         const Vec3 before = pair.gradient[0];
         pair.xyz[1] += step;
-        pair.evaluate(method);
-        EXPECT_LT(vecLength(pair.gradient[0] - before - predicted), 1e-4 * vecLength(predicted));
+        EXPECT_NEAR(pair.evaluate(method) - energy, -vecDot(before, step), 1e-11) << r;
+        EXPECT_LT(vecLength(pair.gradient[0] - before - predicted), 1e-4 * vecLength(predicted)) << r;
     }
 }
 
@@ -232,18 +236,29 @@ TEST(Solvation, KeywordTakesEffectWhicheverMoleculeLoadedTheParameters) {
     }
 }
 
+void expectConfirmedMinimum(const Structure& start, const std::string& solvent) {
+    SCOPED_TRACE(start.name + ", " + solvent);
+    TestMolecule subject(start, "OPT " + solvent);
+    ASSERT_EQ(subject.run(), QLMIN_SUCCESS);
+    EXPECT_NEAR(subject->finalEnergy, singlePoint(subject.structure(), solvent), 1e-8);
+    for (int atom = 0; atom < subject->nAtoms; ++atom) {
+        ASSERT_LT(vecLength(subject.context().energy.totalGradient(atom)), 0.01);
+    }
+}
+
 TEST(Solvation, OptimisationEndsAtAMinimumThatAFreshSinglePointConfirms) {
     std::mt19937 random(3);
     for (const char* name : {"hexadecanol", "paracetamol", "acetamide"}) {
-        for (const auto& solvent : {sasa, sm5Cheap}) {
-            TestMolecule subject(jiggled(molecule(name), 0.05, random), "OPT " + solvent);
-            ASSERT_EQ(subject.run(), QLMIN_SUCCESS) << name << ", " << solvent;
-            EXPECT_NEAR(subject->finalEnergy, singlePoint(subject.structure(), solvent), 1e-8)
-                << name << ", " << solvent;
-            for (int atom = 0; atom < subject->nAtoms; ++atom) {
-                EXPECT_LT(vecLength(subject.context().energy.totalGradient(atom)), 0.01) << name << ", " << solvent;
-            }
-        }
+        for (const auto& solvent : {sasa, sm5Cheap})
+            expectConfirmedMinimum(jiggled(molecule(name), 0.05, random), solvent);
+    }
+}
+
+// Many of these have their minimum where two spheres just touch.
+TEST(Solvation, SmallSolutesAllConverge) {
+    SKIP_WITHOUT_VALIDATION_DATA();
+    for (const Structure& solute : validationMolecules("hydration.sdf")) {
+        for (const auto& solvent : {sasa, sm5Cheap}) expectConfirmedMinimum(solute, solvent);
     }
 }
 
