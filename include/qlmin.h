@@ -39,21 +39,17 @@ enum {
 };
 
 /* MmMolecule.resultFlags. */
-enum {
-    QLMIN_RESULT_STATE_MASK = 0x7fff,         /* the state code of the last run */
-    QLMIN_RESULT_STOPPED = 0x8000,            /* ended by MM_set_soft_kill */
-    QLMIN_RESULT_FAILED = 0x10000,            /* the state is not 0 */
-    QLMIN_RESULT_SUCCEEDED = 0x20000,         /* the state is 0 */
-    QLMIN_RESULT_SYMMETRY_BROKEN = 0x8000000, /* the gradient lacks the molecule's symmetry */
-    QLMIN_RESULT_SYMMETRY_OFF = 0x10000000,   /* symmetry was turned off after problems */
-    QLMIN_RESULT_SYBYL_ESTIMATES = 0x60000000 /* SYBYL ran with estimated parameters */
-};
+#define QLMIN_RESULT_STATE_MASK 0x7fffU          /* the state code of the last run */
+#define QLMIN_RESULT_STOPPED 0x8000U             /* ended by MM_set_soft_kill */
+#define QLMIN_RESULT_FAILED 0x10000U             /* the state is not 0 */
+#define QLMIN_RESULT_SUCCEEDED 0x20000U          /* the state is 0 */
+#define QLMIN_RESULT_SYMMETRY_BROKEN 0x8000000U  /* the gradient lacks the molecule's symmetry */
+#define QLMIN_RESULT_SYMMETRY_OFF 0x10000000U    /* symmetry was turned off after problems */
+#define QLMIN_RESULT_SYBYL_ESTIMATES 0x60000000U /* SYBYL ran with estimated parameters */
 
 /* The keyword flags that a host has reason to touch. */
-enum {
-    QLMIN_KEY_PROPERTY_ARCHIVE = 0x80, /* keyFlags: set it to let doProps write the archive */
-    QLMIN_KEY2_DYNAMICS = 0x8          /* keyFlags2: DO_DYNAMICS was given */
-};
+#define QLMIN_KEY_PROPERTY_ARCHIVE 0x80U /* keyFlags: set it to let doProps write the archive */
+#define QLMIN_KEY2_DYNAMICS 0x8U         /* keyFlags2: DO_DYNAMICS was given */
 
 /* Run methods of startMmMinimize. */
 enum { QLMIN_RUN_PLAIN = 0, QLMIN_RUN_LIVE_COORDS = 6 };

@@ -33,7 +33,7 @@ TEST(Run, FinalEnergyIsThatOfTheReturnedGeometryWhichMeetsItsConstraints) {
     const std::vector<Case> cases{
         {"OPT"},
         {"OPT STEPPED_MIN"},
-        {"OPT TSOPT SECOND"},
+        {"TSOPT=0.5 SECOND"},
         {"OPT PARTIAL", {}, {0, 1, 5, 16}},
         {"OPT", {{{0, 1}, 1.7}}},
         {"OPT", {{{0, 3}, 3.2}, {{2, 16}, 15.0}}},
