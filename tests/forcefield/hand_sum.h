@@ -1,12 +1,16 @@
 // The energy of ethane or ethene, written out term by term from parameters that a test takes from the literature.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <vector>
 
 #include "common/fixtures.h"
+#include "support/hints.h"
 
 namespace qlmin::test {
 
@@ -78,6 +82,14 @@ inline double handSum(const Structure& structure, const TwoCarbonModel& model) {
 inline Structure strained(const std::string& name) {
     std::mt19937 random(8);
     return jiggled(molecule(name), 0.12, random);
+}
+
+/// A single point for a host that gives no typing hints.
+inline double unhintedSinglePoint(const Structure& structure, const std::string& keywords) {
+    TestMolecule subject(structure, keywords + " NOOPT NOSYMTRY");
+    std::fill_n(subject->atomHints, subject->nAtoms, noHint);
+    EXPECT_EQ(subject.run(), QLMIN_SUCCESS);
+    return subject->finalEnergy;
 }
 
 }  // namespace qlmin::test

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/fixtures.h"
+#include "forcefield/sandwich.h"
 #include "support/constants.h"
 #include "support/elements.h"
 #include "support/key_flags.h"
@@ -32,25 +33,9 @@ Structure bipyramid(int centre, int nEquatorial) {
 
 constexpr std::array ligandPoints{1, 12};
 
-/// Iron, then for each ring its ligand point and five pairs of carbon and hydrogen.
-Structure ferrocene() {
-    Structure result{"ferrocene", {atomAt(Element::Fe, {})}, {}, {}};
-    for (const int point : ligandPoints) {
-        const double z = point == 1 ? 1.65 : -1.65;
-        result.atoms.push_back(atomAt(Element::Dummy, {0, 0, z}));
-        result.bonds.push_back({0, point, QLMIN_BOND_SINGLE});
-        for (int i = 0; i < 5; ++i) {
-            const int carbon = point + 1 + 2 * i;
-            const double turns = i / 5.0 + (point == 1 ? 0 : 0.07);
-            result.atoms.push_back(atomAt(Element::C, onCircle(1.21, turns, z)));
-            result.atoms.push_back(atomAt(Element::H, onCircle(2.29, turns, z)));
-            result.bonds.push_back({point, carbon, QLMIN_BOND_LIGAND});
-            result.bonds.push_back({carbon, carbon + 1, QLMIN_BOND_SINGLE});
-            result.bonds.push_back({carbon, point + 1 + 2 * ((i + 1) % 5), QLMIN_BOND_AROMATIC});
-        }
-    }
+Structure dentedFerrocene() {
     std::mt19937 random(5);
-    return jiggled(result, 0.03, random);
+    return jiggled(ferrocene(), 0.03, random);
 }
 
 double degreesAt(std::span<const Vec3> xyz, int i, int j, int k) {
@@ -82,7 +67,7 @@ TEST_P(OptimisedShape, IsAnOctahedronForSixBonds) {
 }
 
 TEST_P(OptimisedShape, IsASandwichForFerrocene) {
-    TestMolecule subject(ferrocene(), keywords());
+    TestMolecule subject(dentedFerrocene(), keywords());
     ASSERT_EQ(subject.run(), QLMIN_SUCCESS);
     const auto xyz = subject.coordinates();
     EXPECT_NEAR(degreesAt(xyz, ligandPoints[0], 0, ligandPoints[1]), 180, 2);
@@ -101,7 +86,7 @@ TEST_P(OptimisedShape, IsASandwichForFerrocene) {
 }
 
 TEST(Ferrocene, HasTheSameSybylEnergyAfterMmff94HasAddedItsEtaBonds) {
-    TestMolecule subject(ferrocene(), "MMFF94 NOOPT NOSYMTRY");
+    TestMolecule subject(dentedFerrocene(), "MMFF94 NOOPT NOSYMTRY");
     ASSERT_EQ(subject.run(), QLMIN_SUCCESS);
     chooseForceField(subject->keyFlags, ForceField::Sybyl);
     subject->needsSetup = 1;

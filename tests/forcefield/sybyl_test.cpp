@@ -96,31 +96,34 @@ TEST(Sybyl, GivesAnAtomOfNoNamedTypeItsOwnShapeAndSize) {
     ASSERT_EQ(allene.run(), QLMIN_SUCCESS);
     const auto xyz = allene.coordinates();
     EXPECT_NEAR(bondAngle(xyz[0], xyz[1], xyz[2]) * degreesPerRadian, 180, 0.5);
+    EXPECT_NEAR(unhintedSinglePoint(allene.structure(), "SYBYL"), allene->finalEnergy, 1e-6);
 
     const Structure argonDimer{"argon", {{18, {0, 0, 0}}, {18, {2 * 1.88, 0, 0}}}, {}, {}};
     EXPECT_NEAR(singlePoint(argonDimer, "SYBYL"), -0.12, 1e-9);
 }
 
-// In a child process, because x-types are never released.
-TEST(SybylDeathTest, GivesTheSameEnergyWhenEarlierMoleculesHaveUsedUpTheXTypes) {
-    const auto hydride = [](int element, int nHydrogens) {
-        Structure result = strained("methane");
-        result.atoms[0].atomicNumber = element;
-        result.atoms.resize(1 + nHydrogens);
-        result.bonds.resize(nHydrogens);
-        return result;
-    };
-    const auto compareAfterOthers = [&] {
-        // Neither germanium nor tin has a named type, and their hydrides get the same terms.
-        const double germane = singlePoint(hydride(32, 4), "SYBYL");
-        const CapturedOutput output;
-        for (int element = 21; element < 86; ++element) {
-            for (const int nHydrogens : {2, 3}) singlePoint(hydride(element, nHydrogens), "SYBYL");
+TEST(Sybyl, GivesTheSameEnergyWhenTheXTypesRunOut) {
+    Structure all;
+    double sumOfParts = 0;
+    for (int element = 21; element < 86; ++element) {
+        for (const int nHydrogens : {2, 3}) {
+            Structure hydride = strained("methane");
+            hydride.atoms[0].atomicNumber = element;
+            hydride.atoms.resize(1 + nHydrogens);
+            hydride.bonds.resize(nHydrogens);
+            sumOfParts += unhintedSinglePoint(hydride, "SYBYL");
+
+            const int first = static_cast<int>(all.atoms.size());
+            for (const app::Bond& bond : hydride.bonds) all.bonds.push_back({first + bond.from, first + bond.to});
+            for (app::Atom atom : hydride.atoms) {
+                atom.position[0] += 20.0 * first;  // out of each other's reach
+                all.atoms.push_back(atom);
+            }
         }
-        const double stannane = singlePoint(hydride(50, 4), "SYBYL");
-        std::exit(output.text().find("Maximum number") != std::string::npos && stannane == germane ? 0 : 1);
-    };
-    EXPECT_EXIT(compareAfterOthers(), testing::ExitedWithCode(0), "");
+    }
+    const CapturedOutput output;
+    EXPECT_NEAR(unhintedSinglePoint(all, "SYBYL"), sumOfParts, 1e-6);
+    EXPECT_THAT(output.text(), HasSubstr("Maximum number of Forcefield types"));
 }
 
 TEST(Sybyl, ListsItsRowsAndMarksWhereEachTermCameFrom) {

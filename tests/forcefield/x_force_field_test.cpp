@@ -4,6 +4,7 @@
 #include "common/fixtures.h"
 #include "context/ff_context.h"
 #include "forcefield/hand_sum.h"
+#include "forcefield/sandwich.h"
 
 namespace qlmin::test {
 namespace {
@@ -41,6 +42,13 @@ TEST(XForceField, LeavesClassesThatASecondSetUpReadsTheSameWay) {
     destroy_hold(subject.get());
     ASSERT_EQ(subject.run(), QLMIN_SUCCESS);
     EXPECT_NEAR(subject->finalEnergy, first, 1e-9);
+}
+
+TEST(XForceField, TakesTheShapesFromTheBondsWhenTheHostHintsNone) {
+    for (const Structure& structure :
+         {strained("benzene"), strained("acetonitrile"), strained("ethanol"), ferrocene()}) {
+        EXPECT_NEAR(unhintedSinglePoint(structure, "XONLY"), singlePoint(structure, "XONLY"), 1e-9) << structure.name;
+    }
 }
 
 TEST(XForceField, FollowsTheHostsClassHints) {

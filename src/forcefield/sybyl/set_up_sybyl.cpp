@@ -62,7 +62,7 @@ private:
     std::optional<SybylTerms> terms_;
 };
 
-/// Once the process has no x-types left, an atom outside the rules keeps its hint code, and the code for no hint would
+/// When there are no x-types left, an atom outside the rules keeps its hint code, and the code for no hint would
 /// pass it off as C.3. Without a type it gets the estimates that an x-type would have got.
 void clearFalseCarbons(FFContext& ctx) {
     for (int atom = 0; atom < ctx.nAtoms; ++atom) {

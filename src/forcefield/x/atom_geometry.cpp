@@ -30,17 +30,22 @@ int shapeFromBonds(const FFContext& ctx, int atom, std::span<const Vec3> xyz, in
     return nBonds < 4 && (nPiBonds > 0 || aromatic) ? Geometry::Trigonal : Geometry::Tetrahedral;
 }
 
+int geometryClass(const FFContext& ctx, int atom, std::span<const Vec3> xyz) {
+    const int type = ctx.typing.atomTypes[atom];
+    const int ofType = sybylStericNumber(type);
+    // The code for no hint is also the type C.3, to which its bonds give the same class.
+    if (type != noHint && ofType != Geometry::None) return ofType;
+
+    const int hint = ctx.atomHints[atom];
+    if (hint <= -Geometry::Linear && hint >= -Geometry::Unknown) return -hint;
+    return ctx.isDummy(atom) ? Geometry::LigandPoint : shapeFromBonds(ctx, atom, xyz, ofType);
+}
+
 }  // namespace
 
 CountedVector<int> geometryClasses(const FFContext& ctx, std::span<const Vec3> xyz) {
     CountedVector<int> classes(ctx.nAtoms);
-    for (int atom = 0; atom < ctx.nAtoms; ++atom) {
-        const int type = ctx.typing.atomTypes[atom];
-        classes[atom] = sybylStericNumber(type);
-        // The code for no hint is also the type C.3, to which its bonds give the same class.
-        if (type != noHint && classes[atom] != Geometry::None) continue;
-        classes[atom] = ctx.isDummy(atom) ? Geometry::LigandPoint : shapeFromBonds(ctx, atom, xyz, classes[atom]);
-    }
+    for (int atom = 0; atom < ctx.nAtoms; ++atom) classes[atom] = geometryClass(ctx, atom, xyz);
     return classes;
 }
 

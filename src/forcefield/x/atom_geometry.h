@@ -7,8 +7,8 @@
 
 namespace qlmin {
 
-/// The class of each atom's SYBYL type or hint code. Where that says nothing about the shape (no hint, an x-type, a
-/// hint meant for another force field) the atom's bonds decide.
+/// The class of each atom's type. Where that says nothing about the shape (an x-type, the code for no hint, a hint
+/// meant for another force field) a class that the host has hinted decides, and else the atom's bonds.
 CountedVector<int> geometryClasses(const FFContext& ctx, std::span<const Vec3> xyz);
 
 }  // namespace qlmin
