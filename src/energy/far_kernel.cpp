@@ -102,7 +102,7 @@ double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel m
 
 QLMIN_VECTORISED double dispatchRows(const FFContext& ctx, const Columns& columns, const PairModel& model,
                                      Derivatives derivatives) {
-    const bool plain = !model.box.periodic() && model.coulomb.smoothing.C == 0;
+    const bool plain = !model.box.periodic() && !model.coulomb.hasCutoff();
     return withDerivatives(derivatives, [&](auto level) {
         return plain ? sweepRows<true, level>(ctx, columns, model) : sweepRows<false, level>(ctx, columns, model);
     });

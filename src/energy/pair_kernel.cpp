@@ -1,5 +1,5 @@
-// Pairs pass in batches through three loops: gather, arithmetic, scatter. The middle one sees only flat arrays and has
-// no branches, so it vectorises.
+// Pairs are gathered into batches, evaluated and scattered. The loops in the middle see only flat arrays and have no
+// branches, so they vectorise; each is short enough to keep its values in registers.
 #include "energy/pair_kernel.h"
 
 #include <algorithm>
@@ -11,106 +11,164 @@
 namespace qlmin {
 namespace {
 
-constexpr int batchSize = 64;
+constexpr int batchSize = 128;
 constexpr int vectorLanes = 8;
 
-struct alignas(64) Batch {
-    using Column = std::array<double, batchSize>;
+struct Batch {
+    template <class T>
+    using Column = std::array<T, batchSize>;
 
-    Column dx, dy, dz;  ///< x_i - x_j
-    Column qq, rStar, eps, c0, c1, c2;
-    Column pull;       ///< E'/r
-    Column stiffness;  ///< (E'' - E'/r)/r²
-    std::array<int, batchSize> i, j;
-    int count;
+    // Values that are fetched together lie together, which halves the stores of the gathering loop. Unlike `Vec3` and
+    // `VdwPair`, these records are not zeroed when a batch is made.
+    struct Separation {
+        double x, y, z;  ///< x_i - x_j
+        double qq;       ///< the product of the charges
+    };
+    struct Well {
+        double rStar, eps;
+    };
+    struct Tail {
+        double c0, c1;
+    };
+    /// A run of pairs with the same first atom.
+    struct Row {
+        int i;
+        std::size_t end;
+    };
+
+    alignas(64) Column<Separation> separations;
+    Column<Well> wells;
+    Column<Tail> tails;
+    Column<double> c2;
+
+    Column<double> r;
+    Column<double> inCore, rCore, u;  ///< the arguments of the two van der Waals curves
+    Column<double> slope, curvature;  ///< of the electrostatic part
+    Column<double> electrostatic, vdw;
+    Column<double> pull;       ///< E'/r
+    Column<double> stiffness;  ///< (E'' - E'/r)/r²
+    Column<uint32_t> j;
+    Column<Row> rows;
+    int count, nRows;
 
     /// Whole vectors need no loop for the remainder.
     int paddedCount() const { return (count + vectorLanes - 1) & -vectorLanes; }
-    Vec3 separation(int k) const { return {dx[k], dy[k], dz[k]}; }
-    void setSeparation(int k, Vec3 d) { dx[k] = d.x, dy[k] = d.y, dz[k] = d.z; }
-    void setParameters(int k, double chargeProduct, const VdwPair& pair) {
-        qq[k] = chargeProduct, rStar[k] = pair.vdwRStar, eps[k] = pair.vdwEps;
-        c0[k] = pair.vdwSwitchCoeffs.c0, c1[k] = pair.vdwSwitchCoeffs.c1, c2[k] = pair.vdwSwitchCoeffs.c2;
+    Vec3 separation(std::size_t k) const { return {separations[k].x, separations[k].y, separations[k].z}; }
+    void set(std::size_t k, Vec3 d, double qq, VdwPair pair) {
+        separations[k] = {d.x, d.y, d.z, qq};
+        wells[k] = {pair.vdwRStar, pair.vdwEps};
+        tails[k] = {pair.vdwSwitchCoeffs.c0, pair.vdwSwitchCoeffs.c1};
+        c2[k] = pair.vdwSwitchCoeffs.c2;
     }
 };
 
-/// Divides keys by the stride with a multiplication, which is exact for keys below stride² and strides below 2^16.
-class KeyDecoder {
-public:
-    explicit KeyDecoder(uint32_t stride) : stride_(stride), reciprocal_((uint64_t{1} << shift) / stride + 1) {}
-
-    int row(uint32_t key) const { return static_cast<int>(key * reciprocal_ >> shift); }
-    int column(uint32_t key) const { return static_cast<int>(key - stride_ * static_cast<uint32_t>(row(key))); }
-
-private:
-    static constexpr int shift = 48;
-    uint32_t stride_;
-    uint64_t reciprocal_;
-};
-
-void gather(Batch& batch, std::span<const uint32_t> keys, KeyDecoder decoder, const PairModel& model,
-            std::span<const Vec3> xyz) {
-    batch.count = static_cast<int>(keys.size());
-    const std::span charges = model.charges;
-    for (int k = 0; k < batch.count; ++k) {
-        const int i = batch.i[k] = decoder.row(keys[k]);
-        const int j = batch.j[k] = decoder.column(keys[k]);
-        batch.setSeparation(k, xyz[i] - xyz[j]);
-        batch.setParameters(k, charges.empty() ? 0 : charges[i] * charges[j], model.parameters.vdwOfAtoms(i, j));
+/// Fills the batch with the first keys, row by row.
+void gather(Batch& batch, std::span<const uint32_t> keys, const PairModel& model, std::span<const Vec3> xyz) {
+    const std::size_t count = std::min<std::size_t>(keys.size(), batchSize);
+    const auto stride = static_cast<uint32_t>(xyz.size());
+    const double inverseStride = 1.0 / stride;
+    const int* const vdwClass = model.parameters.vdwClass.data();
+    const bool charged = !model.charges.empty();
+    int nRows = 0;
+    for (std::size_t k = 0; k < count;) {
+        // The half keeps the rounding error from crossing a whole number.
+        const auto i = static_cast<uint32_t>((keys[k] + 0.5) * inverseStride);
+        const Vec3 position = xyz[i];
+        const double charge = charged ? model.charges[i] : 0;
+        const VdwPair* const vdwRow = &model.parameters.vdwOfClasses(vdwClass[i], 0);
+        for (uint32_t j = 0; k < count && (j = keys[k] - i * stride) < stride; ++k) {
+            batch.j[k] = j;
+            batch.set(k, position - xyz[j], charged ? charge * model.charges[j] : 0, vdwRow[vdwClass[j]]);
+        }
+        batch.rows[nRows++] = {static_cast<int>(i), k};
     }
-    for (int k = batch.count; k < batch.paddedCount(); ++k) {
-        batch.setSeparation(k, {1, 0, 0});
-        batch.setParameters(k, 0, {});
-    }
-    if (model.box.periodic()) {
-        for (int k = 0; k < batch.count; ++k) batch.setSeparation(k, model.box.nearestImage(batch.separation(k)));
+    batch.nRows = nRows;
+    batch.count = static_cast<int>(count);
+    for (int k = batch.count; k < batch.paddedCount(); ++k) batch.set(k, {1, 0, 0}, 0, {});
+}
+
+void takeNearestImages(Batch& batch, const PeriodicBox& box) {
+    for (int k = 0; k < batch.paddedCount(); ++k) {
+        const Vec3 d = box.nearestImage(batch.separation(k));
+        batch.separations[k] = {d.x, d.y, d.z, batch.separations[k].qq};
     }
 }
 
-Curve choose(bool condition, Curve a, Curve b) {
-    return {condition ? a.value : b.value, condition ? a.slope : b.slope, condition ? a.curvature : b.curvature};
+/// Leaves the distances in the batch as well.
+template <Derivatives level, class Law>
+void evaluateCharges(Batch& batch, const PairModel& model, Law law) {
+    const int count = batch.paddedCount();
+    const double scale = coulombConstant * model.chargeScale;
+    for (int k = 0; k < count; ++k) {
+        const double r = batch.r[k] = vecLength(batch.separation(k)) + model.distanceOffset;
+        const Curve curve = law(r, scale * batch.separations[k].qq);
+        batch.electrostatic[k] = curve.value;
+        if constexpr (level >= Derivatives::First) batch.slope[k] = curve.slope;
+        if constexpr (level == Derivatives::Second) batch.curvature[k] = curve.curvature;
+    }
 }
 
+template <VdwForm form>
+Curve vdwCore(double r, double rStar, double eps) {
+    return form == VdwForm::Buffered147 ? buffered147(r, rStar, eps) : lennardJones(r, rStar, eps);
+}
+
+/// Every pair goes through both van der Waals curves; this makes the one that does not apply vanish.
+void chooseVdwCurves(Batch& batch, const PairModel& model) {
+    const int count = batch.paddedCount();
+    for (int k = 0; k < count; ++k) {
+        const double r = batch.r[k];
+        const bool inCore = r <= model.vdwOn && r < model.vdwOff;
+        batch.inCore[k] = inCore ? 1 : 0;
+        batch.rCore[k] = inCore ? r : 1;
+        batch.u[k] = inCore || r >= model.vdwOff ? 0 : model.vdwOff - r;
+    }
+}
+
+/// Adds to the derivatives of the charges, and turns the sum into what the atoms receive.
 template <VdwForm form, Derivatives level>
-PairEnergy evaluatePair(Batch& batch, int k, const PairModel& model) {
-    const double r = vecLength(batch.separation(k)) + model.distanceOffset;
-    const Curve electrostatic = model.coulomb(r, coulombConstant * model.chargeScale * batch.qq[k]);
-    const Curve core = form == VdwForm::Buffered147 ? buffered147(r, batch.rStar[k], batch.eps[k])
-                                                    : lennardJones(r, batch.rStar[k], batch.eps[k]);
-    const Curve tail = switchedVdw(model.vdwOff - r, {batch.c0[k], batch.c1[k], batch.c2[k]});
-    const Curve vdw = choose(r >= model.vdwOff, {}, choose(r > model.vdwOn, tail, core));
+void evaluateVdw(Batch& batch) {
+    const int count = batch.paddedCount();
+    for (int k = 0; k < count; ++k) {
+        const double r = batch.r[k];
+        const Curve curve = vdwCore<form>(batch.rCore[k], batch.wells[k].rStar, batch.inCore[k] * batch.wells[k].eps) +
+                            switchedVdw(batch.u[k], {batch.tails[k].c0, batch.tails[k].c1, batch.c2[k]});
+        batch.vdw[k] = curve.value;
 
-    const Curve total = electrostatic + vdw;
-    const double inverse = 1 / r;
-    const double pull = total.slope * inverse;
-    if constexpr (level >= Derivatives::First) batch.pull[k] = pull;
-    if constexpr (level == Derivatives::Second) batch.stiffness[k] = (total.curvature - pull) * inverse * inverse;
-    return {electrostatic.value, vdw.value};
+        const double inverse = 1 / r;
+        if constexpr (level >= Derivatives::First) batch.pull[k] = (batch.slope[k] + curve.slope) * inverse;
+        if constexpr (level == Derivatives::Second) {
+            batch.stiffness[k] = (batch.curvature[k] + curve.curvature - batch.pull[k]) * inverse * inverse;
+        }
+    }
 }
 
 template <VdwForm form, Derivatives level>
 PairEnergy evaluate(Batch& batch, const PairModel& model) {
-    Batch::Column electrostatic, vdw;
+    if (model.coulomb.hasCutoff()) {
+        evaluateCharges<level>(batch, model, model.coulomb);
+    } else {
+        evaluateCharges<level>(batch, model,
+                               [&](double r, double qq) { return coulomb(r + model.coulomb.buffer, qq); });
+    }
+    chooseVdwCurves(batch, model);
+    evaluateVdw<form, level>(batch);
+
     const int count = batch.paddedCount();
+    double electrostatic = 0, vdw = 0;
+#pragma omp simd reduction(+ : electrostatic, vdw)
     for (int k = 0; k < count; ++k) {
-        const PairEnergy energy = evaluatePair<form, level>(batch, k, model);
-        electrostatic[k] = energy.electrostatic;
-        vdw[k] = energy.vdw;
+        electrostatic += batch.electrostatic[k];
+        vdw += batch.vdw[k];
     }
-    double electrostaticSum = 0, vdwSum = 0;
-#pragma omp simd reduction(+ : electrostaticSum, vdwSum)
-    for (int k = 0; k < count; ++k) {
-        electrostaticSum += electrostatic[k];
-        vdwSum += vdw[k];
-    }
-    return {electrostaticSum, vdwSum};
+    return {electrostatic, vdw};
 }
 
 void scatterGradient(const Batch& batch, PairSink sink, std::span<Vec3> gradient) {
-    for (int k = 0; k < batch.count;) {
-        const int i = batch.i[k];
+    std::size_t k = 0;
+    for (const auto [i, end] : std::span(batch.rows).first(batch.nRows)) {
         Vec3 sum;
-        for (; k < batch.count && batch.i[k] == i; ++k) {
+        for (; k < end; ++k) {
             const Vec3 pull = batch.pull[k] * batch.separation(k);
             sum += pull;
             if (sink != PairSink::RowAtom) gradient[batch.j[k]] -= pull;
@@ -123,13 +181,13 @@ void scatterBlocks(const Batch& batch, PairSink sink, SparseHessian& hessian) {
     const auto diagonal = [&](int atom) -> Mat3& {
         return sink == PairSink::Pattern ? hessian.ownBlock(atom) : hessian.nbDiagBlocks[atom];
     };
-    for (int k = 0; k < batch.count;) {
-        const int i = batch.i[k];
+    std::size_t k = 0;
+    for (const auto [i, end] : std::span(batch.rows).first(batch.nRows)) {
         int place = hessian.hessRowStart[i];
         const int lastPlace = hessian.hessRowStart[i + 1] - 1;
         Mat3 sum;
-        for (; k < batch.count && batch.i[k] == i; ++k) {
-            const int j = batch.j[k];
+        for (; k < end; ++k) {
+            const auto j = static_cast<int>(batch.j[k]);
             const Vec3 d = batch.separation(k);
             const Mat3 block = outer(batch.stiffness[k] * d, d) + scaledIdentity(batch.pull[k]);
             sum += block;
@@ -144,11 +202,11 @@ void scatterBlocks(const Batch& batch, PairSink sink, SparseHessian& hessian) {
 
 template <VdwForm form, Derivatives level>
 PairEnergy sumPairs(std::span<const uint32_t> keys, const PairModel model, PairSink sink, const Evaluation& at) {
-    const KeyDecoder decoder(static_cast<uint32_t>(at.xyz.size()));
     PairEnergy energy;
     Batch batch;
     for (; !keys.empty(); keys = keys.subspan(batch.count)) {
-        gather(batch, keys.first(std::min<std::size_t>(keys.size(), batchSize)), decoder, model, at.xyz);
+        gather(batch, keys, model, at.xyz);
+        if (model.box.periodic()) takeNearestImages(batch, model.box);
         energy += evaluate<form, level>(batch, model);
         if constexpr (level >= Derivatives::First) scatterGradient(batch, sink, at.gradient);
         if constexpr (level == Derivatives::Second) scatterBlocks(batch, sink, at.hessian);

@@ -57,6 +57,8 @@ struct SmoothedCoulomb {
     double off = std::numeric_limits<double>::infinity();
     ChargeSmoothing smoothing;
 
+    bool hasCutoff() const { return smoothing.C != 0; }
+
     Curve operator()(double r, double qq) const {
         const double q = r > off ? 0 : qq;
         const double x = r > on ? r - on : 0;
