@@ -48,7 +48,7 @@ TEST(MmffTyper, TypesAndNetChargeDoNotDependOnAtomOrder) {
         // The carbon beside an N-oxide is no amidinium carbon, even when it comes first.
         {"aminofuroxan", 0, {32, 82, 59, 65, 64, 64, 40, 5, 28, 28}},
         // The five-membered ring decides the type of an amidinium carbon that it shares with the six-membered one.
-        {"adeninium", 1, {40, 37, 58, 37, 38, 63, 39, 63, 66, 64, 28, 28, 36, 5, 23, 5}},
+        {"azaindolium", 1, {58, 63, 39, 63, 64, 64, 37, 37, 37, 36, 23, 5, 5, 5, 5, 5}},
         // The nitrogen is an amide again once the ring has taken the charge.
         {"acetamidopyridinium", 1, {1, 3, 7, 10, 37, 37, 37, 37, 37, 58, 1, 5, 5, 5, 28, 5, 5, 5, 5, 5, 5, 5}},
     };
