@@ -177,6 +177,13 @@ State buildContext(MmMolecule& molecule, int nConstraints) {
     FFContext& ctx = *molecule.ffContext;
     if (ctx.printLevel > 1) printRangeDiagram(ctx.nonbondedRanges);
 
+    if (const Solvation solvent = solvationOf(ctx.keyFlags2);
+        solvent == Solvation::Sm50r || solvent == Solvation::Sm50rCheap) {
+        state = guardAllocation("Unable to allocate memory for Solvation calculation.\n",
+                                [&] { ctx.solvation.spheres.reserve(ctx.nAtoms); });
+        if (failed(state)) return state;
+    }
+
     state = guardAllocation(noMemoryForArrays, [&] { return assignForceField(ctx, nConstraints); });
     if (failed(state)) return state;
 
