@@ -1,0 +1,138 @@
+// The Hessian over the variables, as a product and as the preconditioner.
+#include "energy/hessian_product.h"
+
+#include <gtest/gtest.h>
+
+#include "common/variable_point.h"
+#include "energy/pcg_hessian.h"
+
+namespace qlmin::test {
+namespace {
+
+struct Case {
+    const char* molecule;
+    const char* keywords;
+    bool symmetric;
+    std::vector<int> frozenAtoms;
+};
+
+const Case cases[] = {
+    {"butanol", "MMFF94 NOSYMTRY", false},
+    {"paracetamol", "MMFF94 NOSYMTRY PARTIAL", false, {0, 3, 12}},
+    {"water", "MMFF94", true},
+    {"ammonia", "MMFF94", true},
+    {"methane", "MMFF94", true},
+    {"ethane", "MMFF94", true},
+    {"allene", "MMFF94", true},
+    {"benzene", "MMFF94", true},
+};
+
+std::vector<Vec3> productWith(const FFContext& ctx, std::span<const Vec3> direction) {
+    ProductWork work(ctx.nAtoms);
+    std::vector<Vec3> product(direction.size());
+    calcHD(ctx, direction, product, work);
+    return product;
+}
+
+void expectNear(std::span<const Vec3> actual, std::span<const Vec3> expected, double tolerance) {
+    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_LT(pointDistance(actual[i], expected[i]), tolerance) << i;
+}
+
+TEST(HessianProduct, EqualsTheDenseProduct) {
+    std::mt19937 random(1);
+    const VariablePoint point(molecule("hexadecanol"), "MMFF94 NOSYMTRY");
+    const FFContext& ctx = point.ctx();
+    const std::vector<Vec3> direction = point.randomDirection(random);
+
+    std::vector<Vec3> expected(direction.size());
+    for (int row = 0; row < ctx.nAtoms; ++row) {
+        for (int column = 0; column < ctx.nAtoms; ++column) {
+            const int a = ctx.variables.crdMap[row].atom;
+            const int b = ctx.variables.crdMap[column].atom;
+            if (a == b) {
+                expected[row] += ctx.hessian.totalDiagonalBlock(a) * direction[column];
+            } else if (const int place = ctx.hessian.findBlock(std::min(a, b), std::max(a, b)); place >= 0) {
+                const Mat3& block = ctx.hessian.hessValues[place];
+                expected[row] += (a < b ? block : transposed(block)) * direction[column];
+            }
+        }
+    }
+    expectNear(productWith(ctx, direction), expected, 1e-9);
+}
+
+TEST(HessianProduct, IsTheDerivativeOfTheGradientOverTheVariables) {
+    std::mt19937 random(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.molecule);
+        const VariablePoint point(molecule(c.molecule), c.keywords, c.frozenAtoms);
+        ASSERT_EQ(point.ctx().variables.symmetryUsed, c.symmetric);
+        const std::vector<Vec3> direction = point.randomDirection(random);
+        const std::vector<Vec3> product = productWith(point.ctx(), direction);
+
+        constexpr double h = 1e-5;
+        std::vector<Vec3> difference(direction.size());
+        for (const double step : {h, -h}) {
+            std::vector<Vec3> x = point.x, g = point.g;
+            for (std::size_t i = 0; i < direction.size(); ++i) x[i] += step * direction[i];
+            point.evaluate(x, g);
+            for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
+        }
+        expectNear(product, difference, 1e-3);
+    }
+}
+
+TEST(Preconditioner, WithEveryPairClassIsTheHessianOverTheVariables) {
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.molecule);
+        const VariablePoint point(molecule(c.molecule), c.keywords, c.frozenAtoms);
+        FFContext& ctx = point.ctx();
+        ctx.hessian.pcgLevel = static_cast<int>(HessPairClass::Mid);
+        buildPcgPattern(ctx.pcg, ctx);
+        fillPcgValues(ctx.pcg, ctx);
+
+        const std::vector<Vec3> direction = point.randomDirection(random);
+        std::vector<Vec3> product(direction.size());
+        forEachPcgElement(ctx.pcg, [&](int row, int column, double value) {
+            asDoubles(product)[row] += value * asConstDoubles(direction)[column];
+            if (row != column) asDoubles(product)[column] += value * asConstDoubles(direction)[row];
+        });
+        expectNear(product, productWith(ctx, direction), 1e-8);
+    }
+}
+
+TEST(Preconditioner, OutlivesBlocksThatLeaveTheHessianAndAgreesWithAHostsPattern) {
+    VariablePoint point(molecule("butanol"), "MMFF94 NOSYMTRY");
+    FFContext& ctx = point.ctx();
+    buildPcgPattern(ctx.pcg, ctx);
+    fillPcgValues(ctx.pcg, ctx);
+    const int pairsBefore = ctx.hessian.nHessPairs;
+    for (Vec3& position : point.x) position *= 10;
+    point.evaluate(point.x, point.g, Request::Preconditioner | Request::Reclassify);
+    ASSERT_LT(ctx.hessian.nHessPairs, pairsBefore);
+
+    // The host asks for every element, the columns backwards.
+    const int32_t n = ctx.variables.nVariables();
+    std::vector<int32_t> IA{1}, JA;
+    for (int row = 0; row < n; ++row) {
+        for (int column = n; column > 0; --column) JA.push_back(column);
+        IA.push_back(IA.back() + n);
+    }
+    std::vector<double> values(JA.size());
+    EnergyComponents energies;
+    const int32_t request = Request::Preconditioner;
+    int32_t status = 0;
+    calceg_(&n, asDoubles(point.x).data(), energies.data(), asDoubles(point.g).data(), values.data(), IA.data(),
+            JA.data(), &request, &status, &ctx);
+
+    int vanished = 0;
+    forEachPcgElement(ctx.pcg, [&](int row, int column, double value) {
+        EXPECT_EQ(value, values[row * n + n - 1 - column]);
+        EXPECT_NEAR(value, values[column * n + n - 1 - row], 1e-12 * std::abs(value));
+        if (value == 0) ++vanished;
+    });
+    EXPECT_GT(vanished, 0);
+}
+
+}  // namespace
+}  // namespace qlmin::test

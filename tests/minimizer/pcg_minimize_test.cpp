@@ -1,0 +1,162 @@
+// Whole optimisations: that they converge, how they end, and what they print.
+#include "minimizer/pcg_minimize.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "common/variable_point.h"
+#include "minimizer/step_stats.h"
+
+namespace qlmin::test {
+namespace {
+
+using testing::ContainsRegex;
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool slowBuild = true;
+#else
+constexpr bool slowBuild = false;
+#endif
+
+/// From a fresh single point without symmetry, so nothing of the run is taken on trust.
+double largestForce(const TestMolecule& record) {
+    return gradientStats(VariablePoint(record.structure(), "MMFF94 NOSYMTRY").g).maxAtom;
+}
+
+struct Survey {
+    double convergedShare;
+    int medianIterations;
+};
+
+Survey optimiseAll(const std::string& fileName) {
+    const std::vector<Structure> structures = validationMolecules(fileName);
+    std::vector<int> iterations;
+    int converged = 0;
+    for (std::size_t i = 0; i < structures.size(); i += slowBuild ? 20 : 1) {
+        TestMolecule record(structures[i], "MMFF94 OPT");
+        if (record.run() == 0) {
+            ++converged;
+            EXPECT_LT(largestForce(record), 0.01) << structures[i].name;
+        }
+        iterations.push_back(record->cyclesUsed);
+    }
+    std::ranges::sort(iterations);
+    return {converged / static_cast<double>(iterations.size()), iterations[iterations.size() / 2]};
+}
+
+TEST(Minimizer, ConvergesDrugLikeMoleculesInAFewDozenIterations) {
+    SKIP_WITHOUT_VALIDATION_DATA();
+    const Survey survey = optimiseAll("druglike.sdf");
+    EXPECT_GE(survey.convergedShare, 0.99);
+    EXPECT_LE(survey.medianIterations, 40);
+}
+
+TEST(Minimizer, ConvergesTheValidationSuite) {
+    SKIP_WITHOUT_VALIDATION_DATA();
+    EXPECT_GE(optimiseAll("mmff94_dative.sdf").convergedShare, 0.99);
+}
+
+TEST(Minimizer, ConvergesAProtein) {
+    SKIP_WITHOUT_VALIDATION_DATA();
+    if (slowBuild) GTEST_SKIP() << "too slow under the sanitizers";
+    EXPECT_EQ(optimiseAll("villin.sdf").convergedShare, 1);
+}
+
+TEST(Minimizer, ReachesTheSameMinimumWithAndWithoutSymmetry) {
+    for (const char* name : {"water", "ammonia", "methane", "ethene", "ethane", "allene", "acetonitrile", "benzene"}) {
+        SCOPED_TRACE(name);
+        Structure swollen = molecule(name);
+        for (app::Atom& atom : swollen.atoms) {
+            for (double& coordinate : atom.position) coordinate *= 1.15;
+        }
+        TestMolecule symmetric(swollen, "MMFF94 OPT");
+        TestMolecule plain(swollen, "MMFF94 OPT NOSYMTRY");
+        ASSERT_EQ(symmetric.run(), 0);
+        ASSERT_EQ(plain.run(), 0);
+        EXPECT_TRUE(symmetric.context().variables.symmetryUsed);
+        EXPECT_NEAR(symmetric->finalEnergy, plain->finalEnergy, 1e-7);
+        EXPECT_LE(symmetric->cyclesUsed, 12);
+        EXPECT_LT(largestForce(symmetric), 1e-3);
+    }
+}
+
+MinimizerStatus minimize(VariablePoint& point, int& iteration, int cycleLimit) {
+    return pcgMinimize(point.ctx(), point.x, point.g, point.energy, iteration, {1e-8, 1e-3, 5e-4}, cycleLimit);
+}
+
+TEST(Minimizer, CountsOnFromEarlierStagesUpToAnyCycleLimit) {
+    constexpr int largest = std::numeric_limits<int>::max();
+    const struct {
+        int start, limit;
+        MinimizerStatus status;
+        int lastIteration;
+    } cases[] = {
+        {0, 0, MinimizerStatus::Converged, 0},
+        {5, 6, MinimizerStatus::CycleLimit, 7},
+        {9, 6, MinimizerStatus::CycleLimit, 9},
+        {largest - 2, largest, MinimizerStatus::CycleLimit, largest},
+    };
+    std::mt19937 random(1);
+    for (const auto& c : cases) {
+        VariablePoint point(jiggled(molecule("butanol"), 0.2, random), "MMFF94 NOSYMTRY");
+        int iteration = c.start;
+        EXPECT_EQ(minimize(point, iteration, c.limit), c.status);
+        EXPECT_EQ(iteration, c.lastIteration);
+        EXPECT_NEAR(point.energy, point.evaluate(point.x, point.g), 1e-10);
+    }
+}
+
+TEST(Minimizer, FailsOnAnEnergyThatIsNotFinite) {
+    for (const int cycleLimit : {0, 100}) {
+        VariablePoint point(molecule("ethanol"), "MMFF94 NOSYMTRY");
+        point.x[0].x = std::numeric_limits<double>::quiet_NaN();
+        int iteration = 0;
+        EXPECT_EQ(minimize(point, iteration, cycleLimit), MinimizerStatus::NotFinite);
+    }
+}
+
+TEST(Minimizer, CopesWithOneAtomOneVariableAtomOrNone) {
+    const Structure sodium{.name = "sodium", .atoms = {{11, {1, 2, 3}, 1}}};
+    EXPECT_EQ(TestMolecule(sodium, "MMFF94 OPT").run(), 0);
+    std::mt19937 random(2);
+    const Structure water = jiggled(molecule("water"), 0.1, random);
+    for (const std::vector<int>& frozen : {std::vector{0, 1}, {1, 2}, {0, 1, 2}}) {
+        EXPECT_EQ(TestMolecule(water, "MMFF94 OPT PARTIAL", {}, frozen).run(), 0);
+    }
+}
+
+TEST(Minimizer, PrintsMoreAtEachLevel) {
+    const struct {
+        int level;
+        const char* pattern;
+    } firstAppearances[] = {
+        {1, "Cycle    E           Gmax    "},
+        {1, " ==== ========== "},
+        {2, "#CG    M \\|R\\|n      %P  Line    Tests\n"},
+        {2, "\\( Gmax < TOLG       \\)   PASSED \n"},
+        {3, " PCG-hessian filled at %100.00\n"},
+        {3, "b\\+\\+\\+\\+\\+-[0-9]+\n"},
+        {4, "\n \\.\\.pcg:  1 "},
+        {4, "\n \\.\\.ls :  1 [^\n]*  g0 = "},
+        {6, " IA:  1  10  18  25  31  36  40  43  45  46 \n JA:  1   2   3   4   5   6   7   8   9 \n       2:   2 "},
+    };
+    std::mt19937 random(3);
+    const Structure water = jiggled(molecule("water"), 0.1, random);
+    for (int level = 0; level <= 6; ++level) {
+        VariablePoint point(water, "MMFF94 NOSYMTRY NO_TERM_ZMAT");
+        point.ctx().printLevel = level;
+        CapturedOutput output;
+        int iteration = 0;
+        ASSERT_EQ(minimize(point, iteration, 100), MinimizerStatus::Converged);
+        EXPECT_EQ(output.text().empty(), level == 0);
+        for (const auto& line : firstAppearances) {
+            EXPECT_EQ(testing::Value(output.text(), ContainsRegex(line.pattern)), level >= line.level)
+                << line.pattern << " in\n" << output.text();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qlmin::test
