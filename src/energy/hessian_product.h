@@ -4,21 +4,16 @@
 #include <span>
 
 #include "context/ff_context.h"
+#include "support/lanes.h"
 
 namespace qlmin {
 
 /// Scratch space of `calcHD`, so that a product allocates nothing.
 struct ProductWork {
-    /// A Vec3 and a spare lane: one vector register.
-    struct Padded {
-        Vec3 vector;
-        double spare = 0;
-    };
-
-    explicit ProductWork(int nAtoms) : cartesian(nAtoms), moves(nAtoms), sums(nAtoms) {}
+    explicit ProductWork(int nAtoms) : cartesian(nAtoms), moves(nLanes * nAtoms), sums(nLanes * nAtoms) {}
 
     CountedVector<Vec3> cartesian;
-    CountedVector<Padded> moves, sums;
+    AlignedValues moves, sums;  ///< per atom x, y, z and a spare lane
 };
 
 /// product = H · direction, with H the Hessian of the energy as a function of the variables: symmetry images and

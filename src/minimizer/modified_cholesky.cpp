@@ -1,4 +1,4 @@
-// The numbers of the factor, panel by panel, and the solve.
+// The numbers of the factor. Each panel takes what the earlier ones owe it, and then eliminates its own rows.
 
 #include <algorithm>
 #include <array>
@@ -24,25 +24,18 @@ double largestMagnitude(const double* values, std::size_t count) {
     return std::bit_cast<double>(largest);
 }
 
-void subtractMultiple(double* __restrict target, double factor, const double* __restrict source, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) target[k] -= factor * source[k];
-}
-
-/// Separate partial sums let the loop vectorise without reordering by the compiler.
-double dotProduct(const double* a, const double* b, std::size_t count) {
-    std::array<double, 8> sums{};
-    std::size_t k = 0;
-    for (; k + sums.size() <= count; k += sums.size()) {
-        for (std::size_t lane = 0; lane < sums.size(); ++lane) sums[lane] += a[k + lane] * b[k + lane];
-    }
-    double rest = 0;
-    for (; k < count; ++k) rest += a[k] * b[k];
-    return rest + ((sums[0] + sums[4]) + (sums[2] + sums[6])) + ((sums[1] + sums[5]) + (sums[3] + sums[7]));
+/// `count` is a multiple of the vector length.
+void subtractMultiple(double* target, double factor, const double* source, std::size_t count) {
+    for (std::size_t k = 0; k < count; k += nLanes) lanesAt(target + k) -= factor * lanesAt(source + k);
 }
 
 /// A pivot is raised to δ, and far enough that no entry of D^½·U exceeds β.
 struct PivotBounds {
     double delta, betaSquared;
+
+    double pivot(double diagonal, double largestInRow) const {
+        return std::max({std::abs(diagonal), square(largestInRow) / betaSquared, delta});
+    }
 };
 
 PivotBounds pivotBounds(const PcgHessian& matrix) {
@@ -60,160 +53,143 @@ PivotBounds pivotBounds(const PcgHessian& matrix) {
             std::max({diagonal, offDiagonal / (3 * matrix.nRows()), floor})};
 }
 
-void loadMatrix(SparseFactor& factor, const PcgHessian& matrix) {
-    std::ranges::fill(factor.values, 0.0);
-    for (std::size_t index = 0; index < factor.places.size(); ++index) {
-        const BlockPlace place = factor.places[index];
-        const Mat3 block = place.transpose ? transposed(matrix.blocks[index]) : matrix.blocks[index];
-        double* line = &factor.values[place.value];
-        for (const Vec3& row : {block.x, block.y, block.z}) {
-            line[0] = row.x;
-            line[1] = row.y;
-            line[2] = row.z;
-            line += place.stride;
-        }
-    }
-}
-
 /// The three lines of a row.
 struct Lines {
     double* first;
     std::size_t stride;
 
     double* operator[](std::size_t axis) const { return first + axis * stride; }
+    Vec3& at(std::size_t axis, std::size_t position) const { return asVectors((*this)[axis] + position, 1)[0]; }
 };
 
-Lines linesOf(SparseFactor& factor, const Panel& panel, int row) {
-    return {&factor.values[panel.firstValue + 3 * panel.stride() * row], panel.stride()};
+Lines linesOf(SparseFactor& factor, const Panel& panel, int row) { return {factor.lineOf(panel, row), panel.stride()}; }
+
+/// Also notes where in its lines each of the panel's columns starts.
+void loadPanel(SparseFactor& factor, const Panel& panel, const PcgHessian& matrix) {
+    int position = 0;
+    for (const int column : factor.columnsOf(panel)) factor.positions[column] = 3 * position++;
+    std::fill(factor.lineOf(panel, 0), factor.lineOf(panel, panel.nRows), 0.0);
+    for (int row = 0; row < panel.nRows; ++row) {
+        const Lines lines = linesOf(factor, panel, row);
+        for (const UpperBlock upper : factor.matrixRows[panel.firstRow + row]) {
+            const Mat3& stored = matrix.blocks[upper.place];
+            const Mat3 block = upper.transpose ? transposed(stored) : stored;
+            for (int axis = 0; axis < 3; ++axis) lines.at(axis, factor.positions[upper.column]) = block[axis];
+        }
+    }
 }
 
-/// What the first `nRows` rows of a panel take from the row that is its column `column`, from that column on.
+/// product[axis] = Σ multipliers[k][axis] · lines[k], from `start` on. Nearly all the arithmetic is here, on a tile of
+/// three by three vectors that stays in registers.
+template <std::size_t width>
+void combineLines(Lines product, Lines lines, std::span<const Vec3> multipliers, std::size_t start) {
+    using Vector = typename LanesOf<width>::Type;
+    static_assert(3 * width <= chunk);
+    for (; start < lines.stride; start += 3 * width) {
+        Vector x0{}, x1{}, x2{}, y0{}, y1{}, y2{}, z0{}, z1{}, z2{};
+        const double* line = lines.first + start;
+        for (const Vec3& m : multipliers) {
+            // Without `volatile` GCC loads each vector three times, and the loads become the limit.
+            const auto* source = reinterpret_cast<const volatile Vector*>(line);
+            const Vector v0 = source[0], v1 = source[1], v2 = source[2];
+            x0 += m.x * v0, x1 += m.x * v1, x2 += m.x * v2;
+            y0 += m.y * v0, y1 += m.y * v1, y2 += m.y * v2;
+            z0 += m.z * v0, z1 += m.z * v1, z2 += m.z * v2;
+            line += lines.stride;
+        }
+        const auto store = [&](std::size_t axis, const Vector& first, const Vector& second, const Vector& third) {
+            auto* v = reinterpret_cast<Vector*>(product[axis] + start);
+            v[0] = first, v[1] = second, v[2] = third;
+        };
+        store(0, x0, x1, x2);
+        store(1, y0, y1, y2);
+        store(2, z0, z1, z2);
+    }
+}
+
+/// What the first `nRows` rows of a panel take from the row that is its column `column`: lines like the panel's, valid
+/// from that column on.
 Lines eliminationProduct(SparseFactor& factor, const Panel& panel, int nRows, int column) {
-    const Lines product{factor.lines.data(), factor.lines.size() / 3};
     const std::size_t stride = panel.stride();
     const std::size_t offset = 3 * static_cast<std::size_t>(column);
-    const double* first = &factor.values[panel.firstValue + offset];
-    const double* inversePivots = &factor.inversePivots[3 * static_cast<std::size_t>(panel.firstRow)];
-    const std::size_t depth = 3 * static_cast<std::size_t>(nRows);
-
-    std::array<Vec3, 3 * SparseFactor::maxPanelRows>& multipliers = factor.multipliers;
-    for (std::size_t k = 0; k < depth; ++k) {
-        const double* line = first + k * stride;
-        multipliers[k] = inversePivots[k] * Vec3{line[0], line[1], line[2]};
+    auto& multipliers = factor.multipliers;
+    for (int row = 0; row < nRows; ++row) {
+        const Lines lines = linesOf(factor, panel, row);
+        const Vec3 inversePivots = factor.pivots[panel.firstRow + row].inversePivots;
+        for (int axis = 0; axis < 3; ++axis) multipliers[3 * row + axis] = inversePivots[axis] * lines.at(axis, offset);
     }
-    for (std::size_t start = 0; start < stride - offset; start += chunk) {
-        std::array<double, chunk> x{}, y{}, z{};
-        for (std::size_t k = 0; k < depth; ++k) {
-            const double* line = first + k * stride + start;
-            const Vec3 multiplier = multipliers[k];
-#pragma GCC unroll 1
-            for (std::size_t lane = 0; lane < chunk; ++lane) {
-                x[lane] += multiplier.x * line[lane];
-                y[lane] += multiplier.y * line[lane];
-                z[lane] += multiplier.z * line[lane];
-            }
-        }
-        std::ranges::copy(x, product[0] + start);
-        std::ranges::copy(y, product[1] + start);
-        std::ranges::copy(z, product[2] + start);
+
+    const Lines product{factor.scratch.data(), stride + chunk};
+    const std::span<const Vec3> used(multipliers.data(), 3 * nRows);
+    if (QLMIN_HAS_WIDE_VECTORS) {
+        combineLines<2 * nLanes>(product, linesOf(factor, panel, 0), used, AlignedValues::roundDown(offset));
+    } else {
+        combineLines<nLanes>(product, linesOf(factor, panel, 0), used, AlignedValues::roundDown(offset));
     }
     return product;
 }
 
 void applyUpdate(SparseFactor& factor, const Panel& target, PanelUpdate update) {
-    const Panel& source = factor.panels[update.source];
+    const Panel source = factor.panels[update.source];
     const std::span<const int> columns = factor.columnsOf(source);
     for (int column = update.begin; column < update.end; ++column) {
         const Lines product = eliminationProduct(factor, source, source.nRows, column);
         const Lines row = linesOf(factor, target, columns[column] - target.firstRow);
-        for (int k = column; k < source.nColumns; ++k) {
-            const int to = factor.positions[columns[k]];
-            const int from = 3 * (k - column);
-            for (int axis = 0; axis < 3; ++axis) subtractMultiple(row[axis] + to, 1, product[axis] + from, 3);
+        for (std::size_t k = column; k < columns.size(); ++k) {
+            const int position = factor.positions[columns[k]];
+            for (int axis = 0; axis < 3; ++axis) row.at(axis, position) -= product.at(axis, 3 * k);
         }
     }
 }
 
 /// Finishes a row that the earlier panels have been applied to; true when one of its pivots was raised.
 bool eliminateRow(SparseFactor& factor, const Panel& panel, int row, PivotBounds bounds) {
-    const Lines lines = linesOf(factor, panel, row);
     const std::size_t offset = 3 * static_cast<std::size_t>(row);
+    const std::size_t start = AlignedValues::roundDown(offset);
+    const std::size_t count = panel.stride() - start;
+    const Lines lines = linesOf(factor, panel, row);
     if (row > 0) {
         const Lines product = eliminationProduct(factor, panel, row, row);
-        for (int axis = 0; axis < 3; ++axis) {
-            subtractMultiple(lines[axis] + offset, 1, product[axis], lines.stride - offset);
-        }
+        for (int axis = 0; axis < 3; ++axis) subtractMultiple(lines[axis] + start, 1, product[axis] + start, count);
     }
-    bool modified = false;
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        const std::size_t next = offset + axis + 1;
-        const double* rest = lines[axis] + next;
-        const std::size_t count = lines.stride - next;
-        const double diagonal = rest[-1];
-        const double pivot =
-            std::max({std::abs(diagonal), square(largestMagnitude(rest, count)) / bounds.betaSquared, bounds.delta});
-        modified = modified || pivot != diagonal;
-        factor.inversePivots[3 * static_cast<std::size_t>(panel.firstRow + row) + axis] = 1 / pivot;
-        for (std::size_t later = axis + 1; later < 3; ++later) {
-            subtractMultiple(lines[later] + next, lines[axis][offset + later] / pivot, rest, count);
-        }
-    }
-    return modified;
-}
+    Mat3 own{lines.at(0, offset), lines.at(1, offset), lines.at(2, offset)};
+    for (int axis = 0; axis < 3; ++axis) std::fill(lines[axis] + start, lines[axis] + offset + 3, 0.0);
+    double* const x = lines[0] + start;
+    double* const y = lines[1] + start;
+    double* const z = lines[2] + start;
 
-/// The part of the solution that a panel's columns name, side by side.
-std::span<Vec3> gather(SparseFactor& factor, const Panel& panel) {
-    const std::span<Vec3> dense = asVectors(factor.lines.data(), panel.nColumns);
-    std::ranges::transform(factor.columnsOf(panel), dense.begin(), [&](int column) { return factor.solution[column]; });
-    return dense;
-}
+    PivotBlock& block = factor.pivots[panel.firstRow + row];
+    Vec3 pivots;
+    pivots.x = bounds.pivot(own.x.x, std::max({largestMagnitude(x, count), std::abs(own.x.y), std::abs(own.x.z)}));
+    block.xy = own.x.y / pivots.x;
+    block.xz = own.x.z / pivots.x;
+    own.y -= block.xy * own.x;
+    own.z -= block.xz * own.x;
+    subtractMultiple(y, block.xy, x, count);
+    subtractMultiple(z, block.xz, x, count);
 
-void substituteForwards(SparseFactor& factor, const Panel& panel) {
-    const std::span<Vec3> dense = gather(factor, panel);
-    double* y = asDoubles(dense).data();
-    const double* inversePivots = &factor.inversePivots[3 * static_cast<std::size_t>(panel.firstRow)];
-    for (std::size_t k = 0; k < 3 * static_cast<std::size_t>(panel.nRows); ++k) {
-        const double* line = &factor.values[panel.firstValue + k * panel.stride()];
-        subtractMultiple(y + k + 1, y[k] * inversePivots[k], line + k + 1, panel.stride() - k - 1);
-    }
-    const std::span<const int> columns = factor.columnsOf(panel);
-    for (int k = 0; k < panel.nColumns; ++k) factor.solution[columns[k]] = dense[k];
-}
+    pivots.y = bounds.pivot(own.y.y, std::max(largestMagnitude(y, count), std::abs(own.y.z)));
+    block.yz = own.y.z / pivots.y;
+    own.z -= block.yz * own.y;
+    subtractMultiple(z, block.yz, y, count);
 
-void substituteBackwards(SparseFactor& factor, const Panel& panel) {
-    const std::span<Vec3> dense = gather(factor, panel);
-    double* y = asDoubles(dense).data();
-    const double* inversePivots = &factor.inversePivots[3 * static_cast<std::size_t>(panel.firstRow)];
-    for (std::size_t k = 3 * static_cast<std::size_t>(panel.nRows); k-- > 0;) {
-        const double* line = &factor.values[panel.firstValue + k * panel.stride()];
-        y[k] = (y[k] - dotProduct(line + k + 1, y + k + 1, panel.stride() - k - 1)) * inversePivots[k];
-    }
-    std::ranges::copy(dense.first(panel.nRows), factor.solution.begin() + panel.firstRow);
+    pivots.z = bounds.pivot(own.z.z, largestMagnitude(z, count));
+    block.inversePivots = {1 / pivots.x, 1 / pivots.y, 1 / pivots.z};
+    return pivots != Vec3{own.x.x, own.y.y, own.z.z};
 }
 
 }  // namespace
 
 QLMIN_VECTORISED bool modifiedCholeskyFactor(SparseFactor& factor, const PcgHessian& matrix) {
     const PivotBounds bounds = pivotBounds(matrix);
-    loadMatrix(factor, matrix);
     bool modified = false;
     for (std::size_t index = 0; index < factor.panels.size(); ++index) {
-        const Panel& panel = factor.panels[index];
-        int position = 0;
-        for (const int column : factor.columnsOf(panel)) factor.positions[column] = 3 * position++;
-        for (std::size_t update = factor.firstUpdate[index]; update < factor.firstUpdate[index + 1]; ++update) {
-            applyUpdate(factor, panel, factor.updates[update]);
-        }
+        const Panel panel = factor.panels[index];
+        loadPanel(factor, panel, matrix);
+        for (const PanelUpdate update : factor.updates[index]) applyUpdate(factor, panel, update);
         for (int row = 0; row < panel.nRows; ++row) modified |= eliminateRow(factor, panel, row, bounds);
     }
     return modified;
-}
-
-QLMIN_VECTORISED void sparseSolve(SparseFactor& factor, std::span<const Vec3> b, std::span<Vec3> z) {
-    for (std::size_t row = 0; row < factor.order.size(); ++row) factor.solution[row] = b[factor.order[row]];
-    for (const Panel& panel : factor.panels) substituteForwards(factor, panel);
-    for (std::size_t index = factor.panels.size(); index-- > 0;) substituteBackwards(factor, factor.panels[index]);
-    for (std::size_t row = 0; row < factor.order.size(); ++row) z[factor.order[row]] = factor.solution[row];
 }
 
 }  // namespace qlmin

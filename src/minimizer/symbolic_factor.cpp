@@ -11,17 +11,6 @@ namespace {
 
 constexpr int none = -1;
 
-/// Lists of items, one per key, in one array.
-template <class Item>
-struct Buckets {
-    CountedVector<std::size_t> start;
-    CountedVector<Item> items;
-
-    std::span<const Item> operator[](int key) const {
-        return std::span(items).subspan(start[key], start[key + 1] - start[key]);
-    }
-};
-
 /// `generate(put)` calls put(key, item) for every item; it runs twice, to count and to store.
 template <class Item, class Generate>
 Buckets<Item> sortIntoBuckets(std::size_t nKeys, Generate&& generate) {
@@ -34,13 +23,6 @@ Buckets<Item> sortIntoBuckets(std::size_t nKeys, Generate&& generate) {
     buckets.start.pop_back();
     return buckets;
 }
-
-/// A block of the matrix as it stands in the upper triangle after reordering.
-struct UpperBlock {
-    int column;
-    int place;
-    bool transpose;
-};
 
 Buckets<UpperBlock> symmetricReorder(const PcgHessian& matrix, std::span<const int> order) {
     CountedVector<int> rank(order.size());
@@ -56,40 +38,69 @@ Buckets<UpperBlock> symmetricReorder(const PcgHessian& matrix, std::span<const i
     });
 }
 
-/// A row has its own columns and those that remain of the panels whose first column beyond their rows it is. It joins
-/// the panel before it when that panel has exactly these columns left.
-void findPanels(SparseFactor& factor, const Buckets<UpperBlock>& upper) {
-    const int n = static_cast<int>(factor.order.size());
-    CountedVector<int> firstChild(n, none), nextChild(n, none), seenInRow(n, none), columns;
-    for (int row = 0; row < n; ++row) {
-        columns.clear();
-        const auto add = [&](int column) {
-            if (std::exchange(seenInRow[column], row) != row) columns.push_back(column);
-        };
-        for (const UpperBlock& block : upper[row]) add(block.column);
-        for (int child = firstChild[row]; child != none; child = nextChild[child]) {
-            const Panel& panel = factor.panels[child];
-            std::ranges::for_each(factor.columnsOf(panel).subspan(panel.nRows), add);
-        }
+/// Groups the rows into panels, in order. A row has its own columns and those that its children leave over; the parent
+/// of a panel is its first column beyond its rows.
+class PanelFinder {
+public:
+    explicit PanelFinder(SparseFactor& factor)
+        : factor_(factor), firstChild_(factor.order.size(), none), nextChild_(firstChild_), seenInRow_(firstChild_) {}
 
-        const int nColumns = static_cast<int>(columns.size());
-        Panel* last = factor.panels.empty() ? nullptr : &factor.panels.back();
-        if (last != nullptr && firstChild[row] == std::ssize(factor.panels) - 1 &&
-            last->nRows < SparseFactor::maxPanelRows && last->nColumns - last->nRows == nColumns) {
-            ++last->nRows;
-        } else {
-            std::ranges::sort(columns);
-            factor.panels.push_back({row, 1, nColumns, factor.columns.size()});
-            factor.columns.insert(factor.columns.end(), columns.begin(), columns.end());
-        }
-
-        const Panel& panel = factor.panels.back();
-        if (panel.nColumns > panel.nRows) {
-            const int index = static_cast<int>(factor.panels.size()) - 1;
-            nextChild[index] = std::exchange(firstChild[factor.columnsOf(panel)[panel.nRows]], index);
-        }
+    void addRow(int row) {
+        columns_.clear();
+        for (const UpperBlock& block : factor_.matrixRows[row]) addColumn(block.column, row);
+        for (int child = firstChild_[row]; child != none; child = nextChild_[child]) addLeftOver(child, row);
+        if (!joinLastPanel(row)) openPanel(row);
     }
-}
+
+private:
+    std::span<const int> leftOver(const Panel& panel) const { return factor_.columnsOf(panel).subspan(panel.nRows); }
+
+    void addColumn(int column, int row) {
+        if (std::exchange(seenInRow_[column], row) != row) columns_.push_back(column);
+    }
+    void addLeftOver(int panel, int row) {
+        for (const int column : leftOver(factor_.panels[panel])) addColumn(column, row);
+    }
+
+    /// A few stored zeros cost less than another panel to scatter. A row that stays apart makes the last panel final.
+    bool joinLastPanel(int row) {
+        if (row == 0) return false;
+        const int index = static_cast<int>(factor_.panels.size()) - 1;
+        Panel& last = factor_.panels.back();
+        const std::span<const int> offered = leftOver(last);
+        const int parent = offered.empty() ? none : offered.front();
+        const std::size_t nOwn = columns_.size();
+        addLeftOver(index, row);
+
+        const std::size_t nNeeded = parent == row ? columns_.size() : nOwn;
+        const std::size_t newZeros = last.nRows * (columns_.size() - offered.size()) + (columns_.size() - nNeeded);
+        if (last.nRows < SparseFactor::maxPanelRows && 4 * newZeros <= columns_.size()) {
+            factor_.columns.resize(last.firstColumn + last.nRows);
+            last.nColumns = last.nRows + storeColumns();
+            ++last.nRows;
+            return true;
+        }
+        columns_.resize(nNeeded);
+        if (parent > row) nextChild_[index] = std::exchange(firstChild_[parent], index);
+        return false;
+    }
+
+    void openPanel(int row) {
+        const std::size_t firstColumn = factor_.columns.size();
+        factor_.panels.push_back({row, 1, storeColumns(), firstColumn});
+    }
+
+    int storeColumns() {
+        std::ranges::sort(columns_);
+        factor_.columns.insert(factor_.columns.end(), columns_.begin(), columns_.end());
+        return static_cast<int>(columns_.size());
+    }
+
+    SparseFactor& factor_;
+    CountedVector<int> firstChild_, nextChild_;  ///< by row, and by panel
+    CountedVector<int> seenInRow_;
+    CountedVector<int> columns_;  ///< of the current row
+};
 
 void findUpdates(SparseFactor& factor) {
     const int nPanels = static_cast<int>(factor.panels.size());
@@ -97,7 +108,7 @@ void findUpdates(SparseFactor& factor) {
     for (int index = 0; index < nPanels; ++index) {
         std::fill_n(panelOfRow.begin() + factor.panels[index].firstRow, factor.panels[index].nRows, index);
     }
-    auto updates = sortIntoBuckets<PanelUpdate>(nPanels, [&](auto&& put) {
+    factor.updates = sortIntoBuckets<PanelUpdate>(nPanels, [&](auto&& put) {
         for (int source = 0; source < nPanels; ++source) {
             const Panel& panel = factor.panels[source];
             const std::span<const int> columns = factor.columnsOf(panel);
@@ -108,42 +119,33 @@ void findUpdates(SparseFactor& factor) {
             }
         }
     });
-    factor.firstUpdate = std::move(updates.start);
-    factor.updates = std::move(updates.items);
 }
 
-void placeValues(SparseFactor& factor, const Buckets<UpperBlock>& upper) {
-    factor.places.resize(upper.items.size());
+void placeValues(SparseFactor& factor) {
     std::size_t nValues = 0;
+    std::size_t longestLine = 0;
     for (Panel& panel : factor.panels) {
         panel.firstValue = nValues;
-        int position = 0;
-        for (const int column : factor.columnsOf(panel)) factor.positions[column] = 3 * position++;
-        for (int row = panel.firstRow; row < panel.firstRow + panel.nRows; ++row) {
-            for (const UpperBlock& block : upper[row]) {
-                factor.places[block.place] = {nValues + factor.positions[block.column], 3 * panel.nColumns,
-                                              block.transpose};
-            }
-            nValues += 3 * panel.stride();
-        }
+        nValues += 3 * panel.stride() * panel.nRows;
+        longestLine = std::max(longestLine, panel.stride());
     }
-    factor.values.resize(nValues + SparseFactor::chunk);
+    factor.values = AlignedValues(nValues + SparseFactor::chunk);
+    factor.scratch = AlignedValues(3 * (longestLine + SparseFactor::chunk));
 }
 
 }  // namespace
 
 SparseFactor symbolicFactor(const PcgHessian& matrix, CountedVector<int> order) {
-    const std::size_t n = order.size();
-    const Buckets<UpperBlock> upper = symmetricReorder(matrix, order);
     SparseFactor factor;
+    factor.matrixRows = symmetricReorder(matrix, order);
+    factor.pivots.resize(order.size());
+    factor.positions.resize(order.size());
+    factor.solution.resize(order.size());
     factor.order = std::move(order);
-    factor.inversePivots.resize(3 * n);
-    factor.positions.resize(n);
-    factor.lines.resize(3 * (3 * n + SparseFactor::chunk));
-    factor.solution.resize(n);
-    findPanels(factor, upper);
+    PanelFinder finder(factor);
+    for (int row = 0; row < matrix.nRows(); ++row) finder.addRow(row);
     findUpdates(factor);
-    placeValues(factor, upper);
+    placeValues(factor);
     return factor;
 }
 

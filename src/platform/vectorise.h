@@ -5,6 +5,9 @@
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define QLMIN_VECTORISED [[gnu::flatten, gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+/// Within such a function: whether a register holds eight doubles.
+#define QLMIN_HAS_WIDE_VECTORS __builtin_cpu_supports("x86-64-v4")
 #else
 #define QLMIN_VECTORISED
+#define QLMIN_HAS_WIDE_VECTORS false
 #endif

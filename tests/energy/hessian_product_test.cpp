@@ -108,7 +108,9 @@ TEST(Preconditioner, OutlivesBlocksThatLeaveTheHessianAndAgreesWithAHostsPattern
     fillPcgValues(ctx.pcg, ctx);
     const int pairsBefore = ctx.hessian.nHessPairs;
     for (Vec3& position : point.x) position *= 10;
-    point.evaluate(point.x, point.g, Request::Preconditioner | Request::Reclassify);
+    // A pair moves by one class at a time.
+    for (int pass = 0; pass < 3; ++pass)
+        point.evaluate(point.x, point.g, Request::Preconditioner | Request::Reclassify);
     ASSERT_LT(ctx.hessian.nHessPairs, pairsBefore);
 
     // The host asks for every element, the columns backwards.

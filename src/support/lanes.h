@@ -1,0 +1,43 @@
+// Explicit vectors, for loops that the compiler cannot vectorise by itself, and storage that suits them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "support/allocation.h"
+
+namespace qlmin {
+
+/// Doubles that are worked on together. Pass them by reference: by value their ABI depends on the instruction set.
+template <std::size_t width>
+struct LanesOf {
+    using Type [[gnu::vector_size(width * sizeof(double)), gnu::aligned(alignof(double)), gnu::may_alias]] = double;
+};
+
+inline constexpr std::size_t nLanes = 4;
+using Lanes = LanesOf<nLanes>::Type;
+
+inline Lanes& lanesAt(double* values) { return *reinterpret_cast<Lanes*>(values); }
+inline const Lanes& lanesAt(const double* values) { return *reinterpret_cast<const Lanes*>(values); }
+
+/// Zeroed doubles that start on a cache line, so that no vector load has to straddle two.
+class AlignedValues {
+public:
+    static constexpr std::size_t perCacheLine = 8;
+
+    static constexpr std::size_t roundDown(std::size_t count) { return count / perCacheLine * perCacheLine; }
+    static constexpr std::size_t roundUp(std::size_t count) { return roundDown(count + perCacheLine - 1); }
+
+    AlignedValues() = default;
+    explicit AlignedValues(std::size_t count) : storage_(count + perCacheLine - 1) {}
+
+    double* data() {
+        const std::size_t address = reinterpret_cast<std::uintptr_t>(storage_.data()) / sizeof(double);
+        return storage_.data() + (roundUp(address) - address);
+    }
+
+private:
+    CountedVector<double> storage_;
+};
+
+}  // namespace qlmin
