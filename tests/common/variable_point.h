@@ -14,6 +14,10 @@ struct VariablePoint {
     VariablePoint(const Structure& structure, const std::string& keywords, const std::vector<int>& frozenAtoms = {})
         : record(structure, keywords, {}, frozenAtoms), x(structure.atoms.size()), g(x) {
         EXPECT_EQ(record.run(), 0);
+        // A single point has no use for terminal atoms, but an optimisation has.
+        ctx().keyFlags &= ~KeyFlag::NoTermZmat;
+        int degreesOfFreedom = 0;
+        EXPECT_EQ(buildCrdMap(ctx(), record.coordinates(), degreesOfFreedom), State::Success);
         gatherVariables(ctx().variables, record.coordinates(), x);
         energy = evaluate(x, g, Request::Hessian);
     }
