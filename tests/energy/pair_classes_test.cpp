@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <numeric>
 
 #include "direct_sum.h"
@@ -106,6 +107,26 @@ TEST(PairClasses, FrozenPairsStayOutUntilTheConstraintsAreCleared) {
     ASSERT_EQ(clearConstraints(ctx, xyz), State::Success);
     calcCartesian(ctx, xyz, Request::Energy);
     EXPECT_NEAR(totalEnergy(ctx), singlePoint(subject.structure(), "MMFF94"), 1e-8);
+}
+
+TEST(PairClasses, WildCoordinatesLeaveNoTraceOnLaterEnergies) {
+    using Limits = std::numeric_limits<double>;
+    for (const char* keywords : {"", "FARMPM", "BOXPBC", "SOLVENT=SASA_FG"}) {
+        TestMolecule subject(waters(8, 9), std::string("MMFF94 NOSYMTRY ") + keywords);
+        ASSERT_EQ(subject.run(), 0);
+        FFContext& ctx = subject.context();
+        for (const double wild : {0.0, 1e7, -1e200, Limits::infinity(), Limits::quiet_NaN()}) {
+            Points xyz = pointsOf(subject);
+            std::fill_n(xyz.begin(), 7, Vec3{wild, wild, 0});
+            calcCartesian(ctx, xyz, Request::Hessian | Request::Reclassify);
+            ASSERT_EQ(sortNonbondedPairs(ctx, xyz), State::Success);
+            calcCartesian(ctx, xyz, Request::Hessian);
+
+            ASSERT_EQ(sortNonbondedPairs(ctx, subject.coordinates()), State::Success);
+            calcCartesian(ctx, subject.coordinates(), Request::Hessian);
+            EXPECT_NEAR(totalEnergy(ctx), subject->finalEnergy, 1e-10) << keywords << " after " << wild;
+        }
+    }
 }
 
 TEST(HessianPattern, NamesEachPairsClassAndHoldsConstrainedFarPairs) {
