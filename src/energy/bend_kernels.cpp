@@ -6,6 +6,7 @@
 
 #include "energy/chain_rule.h"
 #include "energy/valence_kernels.h"
+#include "platform/vectorise.h"
 #include "support/constants.h"
 
 namespace qlmin {
@@ -143,7 +144,7 @@ double addCentroidTerm(const Jet<2, level>& energy, int hub, std::array<std::spa
 
 }  // namespace
 
-BendEnergy calcBendMMFF(const ValenceTerms& terms, const BondCache& lengths, const Evaluation& at) {
+QLMIN_VECTORISED BendEnergy calcBendMMFF(const ValenceTerms& terms, const BondCache& lengths, const Evaluation& at) {
     BendEnergy sum = withDerivatives(at.level, [&](auto level) { return calcBentAngles<level>(terms, lengths, at); });
     sum.bend += calcLinearAngles(terms.linearAngleAtoms, lengths, at);
     return sum;

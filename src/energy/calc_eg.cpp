@@ -1,6 +1,7 @@
 #include "energy/calc_eg.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "energy/crd_map.h"
@@ -9,6 +10,7 @@
 #include "energy/pcg_hessian.h"
 #include "energy/solvation.h"
 #include "energy/valence_kernels.h"
+#include "platform/vectorise.h"
 
 namespace qlmin {
 namespace {
@@ -109,11 +111,16 @@ void calcSolvation(const EnergyCall& call) {
     }
 }
 
-void sumGradient(const EnergyState& energy, std::span<Vec3> gradient) {
-    const std::span sum = asDoubles(gradient);
-    std::ranges::fill(sum, 0);
-    for (const auto& buffer : energy.gradientBuffers) {
-        std::ranges::transform(sum, asConstDoubles(buffer), sum.begin(), std::plus());
+QLMIN_VECTORISED void sumGradient(const EnergyState& energy, std::span<Vec3> gradient) {
+    std::array<const double*, Buffer::Count> buffers{};
+    for (int b = 0; b < Buffer::Count; ++b) buffers[b] = asConstDoubles(energy.gradientBuffers[b]).data();
+    const std::span total = asDoubles(gradient);
+#pragma omp simd
+    for (std::size_t k = 0; k < total.size(); ++k) {
+        double sum = 0;
+#pragma GCC unroll 8
+        for (int b = 0; b < Buffer::Count; ++b) sum += buffers[b][k];
+        total[k] = sum;
     }
 }
 

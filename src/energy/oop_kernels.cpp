@@ -4,6 +4,7 @@
 
 #include "energy/chain_rule.h"
 #include "energy/valence_kernels.h"
+#include "platform/vectorise.h"
 #include "support/constants.h"
 
 namespace qlmin {
@@ -56,7 +57,8 @@ Jet<3, level> wilsonEnergy(double k, const Arm& e, Vec3 f, Vec3 g) {
 
 }  // namespace
 
-double calcOopWilson(std::span<const OopTerm> centres, const BondCache& lengths, const Evaluation& at) {
+QLMIN_VECTORISED double calcOopWilson(std::span<const OopTerm> centres, const BondCache& lengths,
+                                      const Evaluation& at) {
     return sumTerms(centres, at.level, [&](auto level, const OopTerm& term) {
         const Vec3 centre = at.xyz[term.j];
         const std::array atoms{term.l, term.i, term.k};

@@ -4,6 +4,7 @@
 
 #include "energy/chain_rule.h"
 #include "energy/valence_kernels.h"
+#include "platform/vectorise.h"
 
 namespace qlmin {
 namespace {
@@ -97,7 +98,7 @@ double addDihedralTerm(const Dihedral& term, Potential&& potential, const BondCa
 
 }  // namespace
 
-double calcTorsion(const ValenceTerms& terms, const BondCache& lengths, const Evaluation& at) {
+QLMIN_VECTORISED double calcTorsion(const ValenceTerms& terms, const BondCache& lengths, const Evaluation& at) {
     const double series = sumTerms(terms.torsionAtoms, at.level, [&](auto level, const TorsionTerm& term) {
         const auto potential = [&](Phase phi) { return torsionSeries(term.torsionV, phi); };
         return addDihedralTerm<level>(term, potential, lengths, at);
