@@ -29,7 +29,7 @@ TEST(LineSearchStep, FindsTheMinimumOfAPolynomialOrGoesAsFarAsItMay) {
         {onParabola(0), onParabola(3), StepCase::Higher, 1, true},
         {onParabola(0), onParabola(1.5), StepCase::SlopeTurned, 1, true},
         {onParabola(0), onParabola(0.4), StepCase::Flatter, 1, false},
-        {onCubic(0), onCubic(2), StepCase::Higher, 0.875, true},          // between the cubic's 1 and the parabola's 3/4
+        {onCubic(0), onCubic(2), StepCase::Higher, 0.875, true},  // between the cubic's 1 and the parabola's 3/4
         {onCubic(0), onCubic(1.5), StepCase::SlopeTurned, 2.0 / 3, true},  // the secant, being farther from the trial
         {onCubic(-0.5), onCubic(0), StepCase::Steeper, 5, false},
         {onParabola(0), {4, infinity, infinity}, StepCase::Higher, 2, true},

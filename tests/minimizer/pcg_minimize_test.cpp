@@ -66,7 +66,8 @@ TEST(Minimizer, ConvergesAProtein) {
 }
 
 TEST(Minimizer, ReachesTheSameMinimumWithAndWithoutSymmetry) {
-    for (const char* name : {"water", "ammonia", "methane", "ethene", "ethane", "allene", "acetonitrile", "benzene"}) {
+    for (const char* name : {"water", "ammonia", "methane", "ethene", "ethane", "allene", "acetonitrile", "benzene",
+                             "carbon_dioxide", "cubane", "adamantane", "fullerene"}) {
         SCOPED_TRACE(name);
         Structure swollen = molecule(name);
         for (app::Atom& atom : swollen.atoms) {
@@ -154,7 +155,8 @@ TEST(Minimizer, PrintsMoreAtEachLevel) {
         EXPECT_EQ(output.text().empty(), level == 0);
         for (const auto& line : firstAppearances) {
             EXPECT_EQ(testing::Value(output.text(), ContainsRegex(line.pattern)), level >= line.level)
-                << line.pattern << " in\n" << output.text();
+                << line.pattern << " in\n"
+                << output.text();
         }
     }
 }

@@ -44,7 +44,8 @@ PcgHessian randomMatrix(int n, double diagonal, std::mt19937& random, Coupled co
 
 Dense denseOf(const PcgHessian& matrix) {
     Dense dense(3 * matrix.nRows(), std::vector<double>(3 * matrix.nRows()));
-    forEachPcgElement(matrix, [&](int row, int column, double value) { dense[row][column] = dense[column][row] = value; });
+    forEachPcgElement(matrix,
+                      [&](int row, int column, double value) { dense[row][column] = dense[column][row] = value; });
     return dense;
 }
 
@@ -88,7 +89,8 @@ bool solvesModifiedSystem(const PcgHessian& matrix, std::mt19937& random) {
     const std::span<const double> solution = asConstDoubles(z);
     const double size = std::sqrt(std::inner_product(solution.begin(), solution.end(), solution.begin(), 0.0));
     for (std::size_t i = 0; i < dense.size(); ++i) {
-        const double left = std::inner_product(solution.begin(), solution.end(), dense[i].begin(), added[i] * solution[i]);
+        const double left =
+            std::inner_product(solution.begin(), solution.end(), dense[i].begin(), added[i] * solution[i]);
         EXPECT_NEAR(left, asDoubles(b)[i], 1e-9 * (1 + size)) << "row " << i;
     }
     EXPECT_EQ(modified, std::ranges::max(added) > 0);

@@ -37,7 +37,8 @@ TEST(RigidMotion, ProjectionLeavesNoMomentumEvenInALinearMolecule) {
         // Breathing is an internal motion, and must come through unchanged.
         const RigidBody body = rigidBodyOf(x);
         std::vector<Vec3> v;
-        for (const Vec3 point : x) v.push_back((point - body.centre) + Vec3{1, -2, 3} + vecCross({0.3, 0.1, -0.2}, point));
+        for (const Vec3 point : x)
+            v.push_back((point - body.centre) + Vec3{1, -2, 3} + vecCross({0.3, 0.1, -0.2}, point));
         projectRigidMotion(body, x, v);
         for (std::size_t i = 0; i < x.size(); ++i) EXPECT_LT(pointDistance(v[i], x[i] - body.centre), 1e-9);
     }
