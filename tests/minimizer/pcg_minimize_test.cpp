@@ -119,6 +119,21 @@ TEST(Minimizer, FailsOnAnEnergyThatIsNotFinite) {
     }
 }
 
+TEST(Minimizer, NeverEndsHigherThanAWildStart) {
+    std::mt19937 random(4);
+    for (const double scale : {1e-12, 1e-3, 0.3, 30.0, 1e6, 1e30}) {
+        SCOPED_TRACE(scale);
+        VariablePoint point(jiggled(molecule("ethanol"), 1, random), "MMFF94 NOSYMTRY");
+        for (Vec3& position : point.x) position *= scale;
+        const double start = point.evaluate(point.x, point.g);
+        const CapturedOutput output;
+        point.ctx().printLevel = 4;
+        int iteration = 0;
+        EXPECT_NE(minimize(point, iteration, 60), MinimizerStatus::NotFinite);
+        EXPECT_LE(point.energy, start);
+    }
+}
+
 TEST(Minimizer, CopesWithOneAtomOneVariableAtomOrNone) {
     const Structure sodium{.name = "sodium", .atoms = {{11, {1, 2, 3}, 1}}};
     EXPECT_EQ(TestMolecule(sodium, "MMFF94 OPT").run(), 0);
