@@ -34,7 +34,8 @@ Survey optimiseAll(const std::string& fileName, double forceLimit = 0.01) {
     const std::vector<Structure> structures = validationMolecules(fileName);
     std::vector<int> iterations;
     int converged = 0;
-    for (std::size_t i = 0; i < structures.size(); i += slowBuild ? 20 : 1) {
+    const std::size_t stride = slowBuild ? 1 + structures.size() / 100 : 1;
+    for (std::size_t i = 0; i < structures.size(); i += stride) {
         TestMolecule record(structures[i], "MMFF94 OPT");
         if (record.run() == 0) {
             ++converged;
