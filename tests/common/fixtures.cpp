@@ -87,6 +87,25 @@ Structure jiggled(Structure structure, double amplitude, std::mt19937& random) {
     return structure;
 }
 
+Structure waters(int count, double spacing) {
+    std::mt19937 random(7);
+    const Structure water = molecule("water");
+    const int side = static_cast<int>(std::ceil(std::cbrt(count) - 1e-9));
+    Structure box;
+    for (int k = 0; k < count; ++k) {
+        const Structure one = tumbled(water, random);
+        const std::div_t row = std::div(k, side);
+        const std::div_t layer = std::div(row.quot, side);
+        const Vec3 site{1.0 * row.rem, 1.0 * layer.rem, 1.0 * layer.quot};
+        for (app::Atom atom : one.atoms) {
+            place(atom, positionOf(atom) - positionOf(one.atoms[0]) + spacing * site);
+            box.atoms.push_back(atom);
+        }
+        for (const app::Bond& bond : one.bonds) box.bonds.push_back({bond.from + 3 * k, bond.to + 3 * k, bond.type});
+    }
+    return box;
+}
+
 TestMolecule::TestMolecule(const Structure& structure, const std::string& keywords,
                            const std::vector<Constraint>& constraints, const std::vector<int>& frozenAtoms)
     : input_(structure), record_(app::makeRecord(structure, keywords, {static_cast<int>(constraints.size())})) {

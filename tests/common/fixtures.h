@@ -34,6 +34,9 @@ Structure tumbled(Structure structure, std::mt19937& random);
 /// Every coordinate moved at random by up to `amplitude` Å.
 Structure jiggled(Structure structure, double amplitude, std::mt19937& random);
 
+/// Molecules turned at random on a cubic lattice; the default spacing is the liquid's.
+Structure waters(int count, double spacing = 3.1);
+
 struct Constraint {
     std::vector<int> atoms;  ///< counted from 0
     double goal = 0;

@@ -23,25 +23,6 @@ inline Points shaken(Points points, double amplitude, unsigned seed = 1) {
     return points;
 }
 
-/// Molecules turned at random on a cubic lattice; the default spacing is the liquid's.
-inline Structure waters(int count, double spacing = 3.1) {
-    std::mt19937 random(7);
-    const Structure water = molecule("water");
-    const int side = static_cast<int>(std::ceil(std::cbrt(count) - 1e-9));
-    Structure box;
-    for (int k = 0; k < count; ++k) {
-        const Structure one = tumbled(water, random);
-        const std::array site{k % side, k / side % side, k / (side * side)};
-        for (app::Atom atom : one.atoms) {
-            for (int axis = 0; axis < 3; ++axis)
-                atom.position[axis] += spacing * site[axis] - one.atoms[0].position[axis];
-            box.atoms.push_back(atom);
-        }
-        for (const app::Bond& bond : one.bonds) box.bonds.push_back({bond.from + 3 * k, bond.to + 3 * k, bond.type});
-    }
-    return box;
-}
-
 inline double nonbondedEnergy(const FFContext& ctx) {
     double sum = 0;
     for (int slot = Slot::Elect14; slot <= Slot::VdwFar; ++slot) sum += ctx.energy.energyComponents[slot];
