@@ -38,7 +38,7 @@ TEST(Run, FinalEnergyIsThatOfTheReturnedGeometryWhichMeetsItsConstraints) {
         {"OPT", {{{0, 1}, 1.7}}},
         {"OPT", {{{0, 3}, 3.2}, {{2, 16}, 15.0}}},
         {"OPT", {{{1, 2, 3}, 125}}},
-        {"OPT STEPPED_MIN", {{{4, 5, 6, 7}, 100}, {{8, 9, 10}, 100}}},
+        {"OPT STEPPED_MIN OPTCYCLE=1000", {{{4, 5, 6, 7}, 100}, {{8, 9, 10}, 100}}},
         {"OPT PARTIAL", {{{4, 5, 6, 7}, 150}}, {0, 1}},
     };
     for (const Case& c : cases) {
@@ -56,6 +56,18 @@ TEST(Run, FinalEnergyIsThatOfTheReturnedGeometryWhichMeetsItsConstraints) {
             EXPECT_NEAR(measure(chain.coordinates(), constraint.atoms), constraint.goal, allowed);
         }
     }
+}
+
+TEST(Run, AConstraintMayHoldLigandPoints) {
+    const Structure start = molecule("ferrocene");
+    Constraint apart{.goal = 4.2};
+    for (int atom = 0; atom < std::ssize(start.atoms); ++atom) {
+        if (start.atoms[atom].atomicNumber == 0) apart.atoms.push_back(atom);
+    }
+    TestMolecule ferrocene(start, "OPT", {apart});
+    ASSERT_EQ(ferrocene.run(), QLMIN_SUCCESS);
+    EXPECT_NEAR(measure(ferrocene.coordinates(), apart.atoms), apart.goal, 1e-4);
+    EXPECT_NEAR(ferrocene->finalEnergy, singlePoint(ferrocene.structure(), ""), 1e-9);
 }
 
 TEST(Run, ThawLetsGoOfTemporaryConstraintsAndKeepsTheOthers) {
