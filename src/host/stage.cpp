@@ -107,24 +107,12 @@ void writeBack(FFContext& ctx, const Point& point) {
     std::ranges::copy(ctx.variables.fullCoords, coordinatesOf(*ctx.molecule).begin());
 }
 
-State liftConstraints(FFContext& ctx, Point& point) {
-    const std::span<const Vec3> xyz = coordinatesOf(*ctx.molecule);
-    State state = clearConstraints(ctx, xyz);
-    if (failed(state) || ctx.terms.ligandPoints.empty()) return state;
-
-    // A ligand point that a constraint pulled off its centroid stays there for the host, but not for the force field.
-    int degreesOfFreedom = 0;
-    state = buildCrdMap(ctx, xyz, degreesOfFreedom);
-    if (!failed(state)) gatherVariables(ctx.variables, xyz, point.x);
-    return state;
-}
-
 /// The energy that the force field alone gives, with every pair in the class that a fresh start would put it in.
 State evaluateFinalEnergy(FFContext& ctx, Point& point) {
     MmMolecule& molecule = *ctx.molecule;
     const bool constrained = ctx.unconstrained.has_value();
     if (constrained) {
-        if (const State state = liftConstraints(ctx, point); failed(state)) {
+        if (const State state = clearConstraints(ctx, coordinatesOf(molecule)); failed(state)) {
             mmPrintf("Error clearing constraints\n");
             return state;
         }
