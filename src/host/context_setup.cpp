@@ -11,6 +11,7 @@
 #include "host/setup_reports.h"
 #include "support/allocation.h"
 #include "support/messages.h"
+#include "support/property_list.h"
 #include "typing/sybyl_types.h"
 
 namespace qlmin {
@@ -171,6 +172,7 @@ bool needsNewContext(const MmMolecule& molecule) {
 }
 
 State buildContext(MmMolecule& molecule, int nConstraints) {
+    freePropList();  // what an earlier set-up stored must not reach this molecule's archive
     State state =
         guardAllocation("Unable to allocate memory for holding Molecules params\n", [&] { createFFContext(molecule); });
     if (failed(state)) return state;

@@ -14,7 +14,7 @@
 namespace qlmin {
 namespace {
 
-int lowerCaseCode(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : static_cast<unsigned char>(c); }
+int lowerCaseCode(char c) { return static_cast<unsigned char>(lowerCase(c)); }
 
 /// Takes a sign off the front of the text and says whether it was a minus.
 bool takeSign(std::string_view& text) {

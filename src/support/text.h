@@ -14,6 +14,7 @@ namespace qlmin {
 
 constexpr bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string upperCase(std::string_view text);
 /// ASCII comparisons without regard to case; 0 when equal.
 int strCaseCmp(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 #include "support/constants.h"
 #include "support/elements.h"
 #include "support/messages.h"
+#include "typing/line_notation.h"
 #include "typing/mmff_rules.h"
 #include "typing/mmff_steps.h"
 #include "typing/mmff_type_props.h"
@@ -132,6 +133,7 @@ State typeMolecule(TypingRun& run, const FileRules& fileRules) {
     assignFormalCharges(run);
     markBipyramids(run);
     storeTypes(run);
+    if (const State state = reportLineNotation(run); failed(state)) return state;
     if (run.prints(TypingReport::Dumps)) dumpXTypes();
     return State::Success;
 }

@@ -9,13 +9,6 @@
 namespace qlmin {
 namespace {
 
-template <class Visit>
-void forEachLinked(BondTable bonds, int atom, Visit visit) {
-    for (const Neighbour neighbour : bonds.neighbours(atom)) {
-        if (neighbour.type > 0 && neighbour.atom != atom) visit(neighbour.atom);
-    }
-}
-
 Fragments numberFragments(int nAtoms, BondTable bonds) {
     constexpr int unreached = -1;
     Fragments fragments{0, CountedVector<int>(nAtoms, unreached)};

@@ -6,6 +6,13 @@
 
 namespace qlmin {
 
+template <class Visit>
+void forEachLinked(BondTable bonds, int atom, Visit visit) {
+    for (const Neighbour neighbour : bonds.neighbours(atom)) {
+        if (neighbour.type > 0 && neighbour.atom != atom) visit(neighbour.atom);
+    }
+}
+
 /// The connected parts of a molecule, counted from 0 in the order of their lowest atoms.
 struct Fragments {
     int count = 0;

@@ -79,7 +79,11 @@ void applyExtraRules(TypingRun& run, const RuleChain& rules, bool (*eligible)(co
 
 State perceiveRings(TypingRun& run) {
     FFContext& ctx = run.ctx;
-    const State state = findRings(ctx.nAtoms, ctx.bondTable, ctx.typing.rings, run.fragments);
+    State state = findRings(ctx.nAtoms, ctx.bondTable, ctx.typing.rings, run.fragments);
+    if (!failed(state) && run.prints(TypingReport::Summary)) {
+        state = guardAllocation("Unable to allocate memory to store fragments\n",
+                                [&] { run.fragmentOrders = orderFragments(ctx, run.fragments); });
+    }
     if (failed(state)) {
         mmPutText("Warning: error in finding rings.  Aborting!\n");
         return state;
@@ -88,7 +92,10 @@ State perceiveRings(TypingRun& run) {
         mmPrintf("\nFound %d rings and %d fragments.\n", static_cast<int>(ctx.typing.rings.size()),
                  run.fragments.count);
     }
-    if (run.prints(TypingReport::Listings)) listRings(ctx);
+    if (run.prints(TypingReport::Listings)) {
+        listFragments(ctx, run.fragmentOrders);
+        listRings(ctx);
+    }
     fillRingMembership(ctx.nAtoms, ctx.typing);
     return State::Success;
 }

@@ -5,6 +5,7 @@
 
 #include "context/ff_context.h"
 #include "typing/bonding_table.h"
+#include "typing/fragment_order.h"
 #include "typing/rings.h"
 #include "typing/rule_table.h"
 #include "typing/typers.h"
@@ -20,7 +21,8 @@ struct TypingRun {
     FFContext& ctx;
     std::span<const Vec3> xyz;  ///< empty under CHARMM
     CountedVector<BondingEntry> entries;
-    Fragments fragments;  ///< known once the rings are
+    Fragments fragments;                          ///< known once the rings are
+    CountedVector<FragmentOrder> fragmentOrders;  ///< only for a run that prints its summary
     int nOutsideSet = 0;
 
     bool prints(int level) const { return ctx.keywordPrintLevel() >= level; }

@@ -1,0 +1,195 @@
+// The backbones of fragments and the line notation.
+#include "typing/line_notation.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <numeric>
+#include <set>
+
+#include "support/elements.h"
+#include "typing/typed.h"
+
+namespace qlmin::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+std::string typingReport(const Structure& structure, int level) {
+    Typed typed(structure, "PRINTLEV=" + std::to_string(level));
+    CapturedOutput output;
+    typed.mmff();
+    return output.take();
+}
+
+/// Untyped atoms are written by their elements.
+std::string codeOf(const Structure& structure) {
+    Typed typed(structure);
+    return writeSmileCode(buildBondingTable(typed.freshContext(), false), 0);
+}
+
+using BondSet = std::multiset<std::tuple<int, int, int>>;
+
+/// The bonds of a code in which no element occurs twice, as two atomic numbers and an order.
+BondSet readBonds(const std::string& code) {
+    BondSet bonds;
+    std::vector<int> chain{0};
+    std::map<int, std::pair<int, int>> open;
+    int order = 1;
+    const auto bond = [&](int a, int b) { bonds.emplace(std::min(a, b), std::max(a, b), std::exchange(order, 1)); };
+    for (std::size_t at = 0; at < code.size(); ++at) {
+        const char c = code[at];
+        if (c == '(') {
+            chain.push_back(chain.back());
+        } else if (c == ')') {
+            chain.pop_back();
+        } else if (c == '=') {
+            order = 2;
+        } else if (std::isupper(c) != 0) {
+            const std::size_t length = std::islower(code[at + 1]) != 0 ? 2 : 1;
+            const int element = elementFromSymbol(code.substr(at, length));
+            if (chain.back() != 0) bond(chain.back(), element);
+            chain.back() = element;
+            at += length - 1;
+        } else {
+            const int number = c == '%' ? std::stoi(code.substr((at += 2) - 1, 2)) : c - '0';
+            if (const auto first = open.extract(number)) {
+                order = std::max(order, first.mapped().second);
+                bond(first.mapped().first, chain.back());
+            } else {
+                open[number] = {chain.back(), std::exchange(order, 1)};
+            }
+        }
+    }
+    EXPECT_TRUE(open.empty()) << code;
+    return bonds;
+}
+
+/// A connected graph of different elements, with up to four bonds on an atom.
+Structure randomCage(std::mt19937& random) {
+    const int n = 4 + static_cast<int>(random() % 36);
+    std::vector<int> elements(n), degree(n);
+    std::iota(elements.begin(), elements.end(), 20);
+    std::set<std::pair<int, int>> pairs;
+    const auto join = [&](int a, int b) {
+        if (a >= b || degree[a] == 4 || degree[b] == 4 || !pairs.emplace(a, b).second) return false;
+        ++degree[a], ++degree[b];
+        return true;
+    };
+    for (int atom = 1; atom < n; ++atom) {
+        while (!join(static_cast<int>(random() % atom), atom)) continue;
+    }
+    for (auto extra = random() % (4UL * n); extra > 0; --extra) {
+        join(static_cast<int>(random() % n), static_cast<int>(random() % n));
+    }
+    Structure cage = sketch(elements);
+    for (const auto& [a, b] : pairs) cage.bonds.push_back({a, b, random() % 5 == 0 ? 2 : 1});
+    return shuffled(cage, random);
+}
+
+Structure chainOf(int length) {
+    Structure chain = sketch(std::vector<int>(length, Element::C));
+    for (int atom = 1; atom < length; ++atom) chain.bonds.push_back({atom - 1, atom});
+    return chain;
+}
+
+TEST(LineNotation, SpellsTypedMolecules) {
+    const std::map<std::string, std::string> codes = {
+        {"water", "O"},           {"ethanol", "C(C)O"},      {"benzene", "c1ccccc1"},
+        {"acetonitrile", "CC#N"}, {"acetate", "C(C)(=O)=O"}, {"cyclopropane", "C1CC1"},
+    };
+    for (const auto& [name, code] : codes) {
+        EXPECT_THAT(typingReport(molecule(name), 3), HasSubstr(" SMILE(cv) code      : " + code + "\n"));
+    }
+    EXPECT_EQ(codeOf(molecule("ethanol")), "CCO");
+}
+
+TEST(LineNotation, IsWrittenOnlyInDiagnosticRuns) {
+    EXPECT_THAT(typingReport(molecule("water"), 2), Not(HasSubstr("SMILE")));
+    const Structure manyAtoms = sketch(std::vector<int>(100, Element::Ar));
+    EXPECT_THAT(typingReport(manyAtoms, 6), Not(HasSubstr("SMILE")));
+    EXPECT_THAT(typingReport(manyAtoms, 7), HasSubstr("SMILE(cv) code      : Ar\n"));
+}
+
+TEST(LineNotation, ReadsBackAsTheSameGraphForFusedRingsAndCages) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 300; ++trial) {
+        const Structure cage = randomCage(random);
+        BondSet bonds;
+        for (const app::Bond& bond : cage.bonds) {
+            const auto [a, b] = std::minmax(cage.atoms[bond.from].atomicNumber, cage.atoms[bond.to].atomicNumber);
+            bonds.emplace(a, b, bond.type);
+        }
+        const std::string code = codeOf(cage);
+        ASSERT_EQ(readBonds(code), bonds) << code;
+    }
+}
+
+TEST(LineNotation, GroupsTheMembersOfLigandPoints) {
+    // A metal with a chloride, an allyl and an ethene, the last two joined by a silicon.
+    const Structure complex = sketch({Element::Fe, 0, 6, 6, 6, 0, 6, 6, Element::Si, Element::Cl}, {{0, 1},
+                                                                                                    {1, 2, 0},
+                                                                                                    {1, 3, 0},
+                                                                                                    {1, 4, 0},
+                                                                                                    {2, 3},
+                                                                                                    {3, 4, 2},
+                                                                                                    {0, 5},
+                                                                                                    {5, 6, 0},
+                                                                                                    {5, 7, 0},
+                                                                                                    {6, 7, 2},
+                                                                                                    {2, 8},
+                                                                                                    {8, 7},
+                                                                                                    {0, 9}});
+    EXPECT_EQ(codeOf(complex), "Fe(e2{cc1})(e3{c(Si1)cc})Cl");
+}
+
+TEST(LineNotation, CutsTheCodeOfAVeryLongChain) {
+    EXPECT_EQ(codeOf(chainOf(511)), std::string(511, 'C'));
+    EXPECT_EQ(codeOf(chainOf(30000)), std::string(508, 'C') + "...");
+}
+
+CountedVector<FragmentOrder> ordersOf(Typed& typed) {
+    FFContext& ctx = typed.freshContext();
+    Fragments fragments;
+    EXPECT_EQ(findRings(ctx.nAtoms, ctx.bondTable, ctx.typing.rings, fragments), State::Success);
+    return orderFragments(ctx, fragments);
+}
+
+TEST(FragmentOrder, FollowsTheLongestChainThroughRings) {
+    // A five-ring with a propyl, an ethyl and a methyl group; then a lone atom and a diatomic.
+    Typed typed(
+        sketch({6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 18, 1, 17},
+               {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {0, 5}, {1, 6}, {6, 7}, {4, 8}, {8, 9}, {9, 10}, {12, 13}}));
+    const auto orders = ordersOf(typed);
+    ASSERT_EQ(orders.size(), 3U);
+    EXPECT_THAT(orders[0].backbone, testing::ElementsAre(10, 9, 8, 4, 0, 1, 6, 7));
+    EXPECT_THAT(orders[0].spinage, testing::ElementsAre(2, 3, 5));
+    EXPECT_THAT(orders[1].backbone, testing::ElementsAre(11));
+    EXPECT_THAT(orders[2].backbone, testing::UnorderedElementsAre(12, 13));
+}
+
+TEST(FragmentOrder, ListsEveryAtomOnceAndABackboneThatIsAPath) {
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        Typed typed(trial == 0 ? chainOf(30000) : randomCage(random));
+        const FragmentOrder order = ordersOf(typed).at(0);
+        std::set<int> atoms(order.backbone.begin(), order.backbone.end());
+        atoms.insert(order.spinage.begin(), order.spinage.end());
+        ASSERT_EQ(std::ssize(atoms), typed->nAtoms);
+        ASSERT_EQ(atoms.size(), order.backbone.size() + order.spinage.size());
+        for (std::size_t at = 1; at < order.backbone.size(); ++at) {
+            ASSERT_GT(typed.bondType(order.backbone[at - 1], order.backbone[at]), 0);
+        }
+    }
+}
+
+TEST(FragmentOrder, IsListedFifteenLabelsToALine) {
+    EXPECT_THAT(typingReport(molecule("hexadecanol"), 4),
+                testing::ContainsRegex("\nFragment   1 : Backbone ( .{4}){15}\n {13}:    \\.{4}  ( .{4}){4}\n"
+                                       " {13}: Spinage  ( .{4}){15}\n"));
+    EXPECT_THAT(typingReport(molecule("water"), 3), Not(HasSubstr("Backbone")));
+}
+
+}  // namespace
+}  // namespace qlmin::test
