@@ -41,7 +41,7 @@ bool isReadyToRun(MmMolecule& molecule) {
     const int32_t state = checkMmSanity(&molecule);
     requireDocumented(state);
     int32_t& interval = molecule.keySettings.printInterval;
-    interval = std::min(interval, iterationBudget);
+    if (interval == 0 || std::abs(long{interval}) > iterationBudget) interval = iterationBudget;
     MM_set_soft_kill(0);
     MM_SetMinimizeCB([](double* /*coords*/, double* /*energy*/, double* /*gradNorm*/, int32_t* iteration) {
         if (*iteration >= iterationBudget) MM_set_soft_kill(1);
@@ -143,6 +143,9 @@ void runSamples(std::initializer_list<const char*> names, const std::string& inp
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const qlmin::test::ScratchJob job;
     const qlmin::test::CapturedOutput output;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(job.path(""));  // for the files of DUMP_XTRA
     qlmin::fuzz::tryInput({data, data + size}, job);
+    std::filesystem::current_path(before);
     return 0;
 }

@@ -41,5 +41,6 @@ sybyl) rows_of_types "$root/data/SYBYL.cvp" '^STRETCH' '0 1 2 3 5 9 11 13 14 28'
 charmm) cp "$root/examples/CHARMM.cvp" seed ;;
 mass) head -n 12 "$root/data/MASS.cvp" >seed ;;
 mdl) cp "$root"/tests/molecules/{water,acetate,pyridine,ferrocene,glycine_zwitterion}.sdf . ;;
+archive) sed 's/<.>/3/g' "$root/fuzz/phrases/archive.txt" >seed ;;
 molecule) molecule_scripts ;;
 esac
