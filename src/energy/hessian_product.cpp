@@ -17,8 +17,8 @@ QLMIN_VECTORISED void multiply(const SparseHessian& hessian, ProductWork& work) 
     double* sums = work.sums.data();
     for (std::size_t atom = 0; atom < nAtoms; ++atom) {
         const Vec3 move = work.cartesian[atom];
-        lanesAt(moves + nLanes * atom) = Lanes{move.x, move.y, move.z};
-        lanesAt(sums + nLanes * atom) = Lanes{};
+        *lanesAt(moves + nLanes * atom) = Lanes{move.x, move.y, move.z};
+        *lanesAt(sums + nLanes * atom) = Lanes{};
     }
 
     const int* columns = hessian.hessColumns.data();
@@ -29,12 +29,12 @@ QLMIN_VECTORISED void multiply(const SparseHessian& hessian, ProductWork& work) 
         const int end = hessian.hessRowStart[atom + 1];
         for (int place = hessian.hessRowStart[atom] + 1; place < end; ++place) {
             const std::size_t partner = nLanes * columns[place];
-            const Lanes rowX = lanesAt(&blocks[place].x.x);
-            const Lanes rowY = lanesAt(&blocks[place].y.x);
-            const Lanes rowZ = lanesAt(&blocks[place].z.x);
-            Lanes& sum = lanesAt(sums + partner);
+            const Lanes rowX = *lanesAt(&blocks[place].x.x);
+            const Lanes rowY = *lanesAt(&blocks[place].y.x);
+            const Lanes rowZ = *lanesAt(&blocks[place].z.x);
+            Lanes& sum = *lanesAt(sums + partner);
             sum = sum + own.x * rowX + own.y * rowY + own.z * rowZ;
-            const Lanes move = lanesAt(moves + partner);
+            const Lanes move = *lanesAt(moves + partner);
             x += rowX * move;
             y += rowY * move;
             z += rowZ * move;

@@ -26,7 +26,7 @@ double largestMagnitude(const double* values, std::size_t count) {
 
 /// `count` is a multiple of the vector length.
 void subtractMultiple(double* target, double factor, const double* source, std::size_t count) {
-    for (std::size_t k = 0; k < count; k += nLanes) lanesAt(target + k) -= factor * lanesAt(source + k);
+    for (std::size_t k = 0; k < count; k += nLanes) *lanesAt(target + k) -= factor * *lanesAt(source + k);
 }
 
 /// A pivot is raised to δ, and far enough that no entry of D^½·U exceeds β.

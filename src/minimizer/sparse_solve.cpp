@@ -41,8 +41,8 @@ void substituteForwards(SparseFactor& factor, const Panel& panel) {
 
         const double* line = factor.lineOf(panel, row);
         for (std::size_t k = firstVector(row); k < stride; k += nLanes) {
-            lanesAt(y + k) = lanesAt(y + k) - own.x * lanesAt(line + k) - own.y * lanesAt(line + stride + k) -
-                             own.z * lanesAt(line + 2 * stride + k);
+            *lanesAt(y + k) = *lanesAt(y + k) - own.x * *lanesAt(line + k) - own.y * *lanesAt(line + stride + k) -
+                              own.z * *lanesAt(line + 2 * stride + k);
         }
     }
     const std::span<const int> columns = factor.columnsOf(panel);
@@ -60,9 +60,9 @@ void substituteBackwards(SparseFactor& factor, const Panel& panel) {
         // From the right, so that the values which the previous row has just stored are needed last.
         for (std::size_t k = stride; k > firstVector(row);) {
             k -= nLanes;
-            x += lanesAt(line + k) * lanesAt(known + k);
-            y += lanesAt(line + stride + k) * lanesAt(known + k);
-            z += lanesAt(line + 2 * stride + k) * lanesAt(known + k);
+            x += *lanesAt(line + k) * *lanesAt(known + k);
+            y += *lanesAt(line + stride + k) * *lanesAt(known + k);
+            z += *lanesAt(line + 2 * stride + k) * *lanesAt(known + k);
         }
         const PivotBlock& pivots = factor.pivots[panel.firstRow + row];
         Vec3 own = dense[row] - overPivots({sumOf(x), sumOf(y), sumOf(z)}, pivots);

@@ -17,8 +17,9 @@ struct LanesOf {
 inline constexpr std::size_t nLanes = 4;
 using Lanes = LanesOf<nLanes>::Type;
 
-inline Lanes& lanesAt(double* values) { return *reinterpret_cast<Lanes*>(values); }
-inline const Lanes& lanesAt(const double* values) { return *reinterpret_cast<const Lanes*>(values); }
+// Pointers, because clang takes a reference that a function returns to be aligned to the whole vector.
+inline Lanes* lanesAt(double* values) { return reinterpret_cast<Lanes*>(values); }
+inline const Lanes* lanesAt(const double* values) { return reinterpret_cast<const Lanes*>(values); }
 
 /// Zeroed doubles that start on a cache line, so that no vector load has to straddle two.
 class AlignedValues {
