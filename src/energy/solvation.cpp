@@ -26,22 +26,32 @@ Curve carbonTension(int neighbour, double r) {
     }
 }
 
-Curve oxygenTension(int neighbour, double r) {
+/// Falls smoothly from 1 to 0 just before two overlapping spheres part.
+Curve contactRamp(double r, double contact) {
+    constexpr double width = 0.02;  // Å; much narrower, and the ramp stops a line search as a step would
+    const double t = (contact - r) / width;
+    if (t >= 1) return {1, 0, 0};
+    return {t * t * (3 - 2 * t), 6 * t * (t - 1) / width, (6 - 12 * t) / square(width)};
+}
+
+Curve oxygenTension(int neighbour, double r, double contact) {
     switch (neighbour) {
     case Element::C: return 0.17164 * rangeSwitch(r, 0.1, 1.33);
     case Element::N: return 0.36349 * rangeSwitch(r, 0.3, 1.5);
-    // The one term that does not fade out: it ends in a step, here or where the spheres part.
-    case Element::O: return r <= 3.05 ? 0.15257 * nestedSwitch(r, 0.1, 1.33) : Curve{};
+    // The one term that has not faded out when the spheres part, which those of the usual radius do at 3.04 Å. Without
+    // the ramp, optimisations stall against a step of several kcal/mol there.
+    case Element::O: return r <= 3.05 ? 0.15257 * (nestedSwitch(r, 0.1, 1.33) * contactRamp(r, contact)) : Curve{};
     default: return {};
     }
 }
 
 Curve tensionFrom(const FFContext& ctx, int atom, const Overlap& neighbour) {
     const SolvationRow& row = ctx.nonbonded.solvTable[neighbour.atom];
+    const double contact = ctx.nonbonded.solvTable[atom].R + row.R;
     switch (ctx.atomicNumbers[atom]) {
     case Element::H: return row.sigmaPrime * rangeSwitch(neighbour.r, 0.3, row.Rhat);
     case Element::C: return carbonTension(ctx.atomicNumbers[neighbour.atom], neighbour.r);
-    case Element::O: return oxygenTension(ctx.atomicNumbers[neighbour.atom], neighbour.r);
+    case Element::O: return oxygenTension(ctx.atomicNumbers[neighbour.atom], neighbour.r, contact);
     default: return {};
     }
 }

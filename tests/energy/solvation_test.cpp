@@ -147,6 +147,19 @@ TEST(Solvation, DerivativesOfAPairMatchDifferencesEvenAtFirstContact) {
     }
 }
 
+TEST(Solvation, TwoOxygensPartWithoutAStep) {
+    const SolvationRow oxygen{.R = 1.52, .p = 1, .sigma = -0.2};
+    const auto pairAt = [&](double r) { return Diatomic(Element::O, Element::O, oxygen, r, false); };
+    const auto energyAt = [&](double r) { return pairAt(r).evaluate(Solvation::Sm50rCheap); };
+    EXPECT_GT(energyAt(3.019) - energyAt(3.041), 5);
+    for (const double r : {3.02, 3.027, 3.038, 3.04}) {
+        constexpr double h = 1e-9;
+        Diatomic pair = pairAt(r);
+        pair.evaluate(Solvation::Sm50rCheap);
+        EXPECT_NEAR((energyAt(r + h) - energyAt(r - h)) / (2 * h), pair.gradient[1].x, 1e-3) << r;
+    }
+}
+
 TEST(Solvation, DistantIonsFollowBornAndCoulomb) {
     Diatomic ions(Element::Na, Element::Na, {.R = 1, .coulombRadius = 2, .charge = 1}, 40, false);
     EXPECT_NEAR(ions.evaluate(Solvation::Sm50r), -332.0716 * (1 - 1.0 / 80) * (1 / 2.0 + 1 / 40.0), 1e-6);
