@@ -4,7 +4,6 @@
 #include "common/fixtures.h"
 #include "energy/calc_eg.h"
 #include "energy/pcg_hessian.h"
-#include "minimizer/min_degree.h"
 #include "minimizer/sparse_factor.h"
 
 namespace qlmin::test {
@@ -60,7 +59,7 @@ void factoriseWaters(benchmark::State& state) {
     PcgHessian matrix;
     buildPcgPattern(matrix, subject.context());
     fillPcgValues(matrix, subject.context());
-    SparseFactor factor = symbolicFactor(matrix, minDegreeOrder(matrix));
+    SparseFactor factor = symbolicFactor(ODRV(matrix));
     while (state.KeepRunning()) modifiedCholeskyFactor(factor, matrix);
 }
 BENCHMARK(factoriseWaters)->Arg(14)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -36,7 +36,6 @@ struct CellRange {
         }
         return true;
     }
-    bool operator==(const CellRange&) const = default;
 };
 
 struct OctTreeNode {

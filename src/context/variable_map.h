@@ -58,7 +58,6 @@ struct VariableMap {
     std::span<const int> imagesOf(int entry) const {
         return std::span(symImageMap).subspan(static_cast<std::size_t>(entry) * symGroupOrder, symGroupOrder);
     }
-    bool isVariable(int atom) const { return coordClasses[atom].index < nVariableAtoms; }
 };
 
 /// Calls visit(image, operation) for the other atoms in the orbit of a variable entry.

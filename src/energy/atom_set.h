@@ -1,36 +1,29 @@
 // A set of atoms that is filled in any order and handed out in ascending order, without sorting.
 #pragma once
 
-#include <bit>
-#include <cstdint>
-#include <utility>
+#include <algorithm>
 
 #include "support/allocation.h"
+#include "support/bit_set.h"
 
 namespace qlmin {
 
 class AtomSet {
 public:
-    explicit AtomSet(int nAtoms) : words_(nAtoms / wordBits + 1) {}
+    explicit AtomSet(int nAtoms) : words_(wordsFor(nAtoms)) {}
 
-    void insert(unsigned atom) { words_[atom / wordBits] |= bitOf(atom); }
-    void erase(unsigned atom) { words_[atom / wordBits] &= ~bitOf(atom); }
+    void insert(int atom) { insertBit(words_, atom); }
+    void erase(int atom) { eraseBit(words_, atom); }
 
     /// Calls visit(atom) for every member, of which none may be below `first`, and leaves the set empty.
     template <class Visit>
     void drain(int first, Visit&& visit) {
-        for (int word = first / wordBits; word < std::ssize(words_); ++word) {
-            for (uint64_t bits = std::exchange(words_[word], 0); bits != 0; bits &= bits - 1) {
-                visit(word * wordBits + std::countr_zero(bits));
-            }
-        }
+        forEachBit(words_, visit, first / wordBits);
+        std::fill(words_.begin() + first / wordBits, words_.end(), 0);
     }
 
 private:
-    static constexpr int wordBits = 64;
-    static uint64_t bitOf(unsigned atom) { return uint64_t{1} << atom % wordBits; }
-
-    CountedVector<uint64_t> words_;
+    CountedVector<BitWord> words_;
 };
 
 }  // namespace qlmin

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace qlmin {
 namespace {
@@ -219,7 +220,7 @@ double sphereExposedArea(Sphere& sphere, std::span<const Sphere> neighbours, Exp
     // Rims that meet on a lattice may part only to second order in the growth, so its steps get larger. Those of
     // neighbours that all but coincide never part, so ever less alike caps count as one.
     for (int restart = 0;; ++restart) {
-        const double step = 1 << 2 * std::min(restart, 10);
+        const double step = 1 << (2 * std::min(restart, 10));  // powers of 4
         if (const auto exposed = measure(sphere, neighbours, cosineRounding * step, scratch)) return *exposed;
         if (restart == maxRestarts) return estimate(scratch.caps);
         sphere.radius *= 1 + 4e-11 * step;

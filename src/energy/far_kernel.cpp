@@ -11,8 +11,6 @@
 namespace qlmin {
 namespace {
 
-constexpr int vectorLanes = 8;
-
 /// The atoms as one array per quantity, padded to whole vectors.
 struct Columns {
     static constexpr int count = 13;
@@ -25,7 +23,7 @@ struct Columns {
 };
 
 Columns spreadIntoColumns(CountedVector<double>& work, std::span<const Vec3> xyz) {
-    const int length = (static_cast<int>(xyz.size()) + vectorLanes - 1) & -vectorLanes;
+    const int length = wholeVectors(static_cast<int>(xyz.size()));
     work.assign(static_cast<std::size_t>(Columns::count) * length, 0);
     Columns c{length};
     double* next = work.data();
@@ -95,7 +93,7 @@ double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel m
 
         int first = i + 1;
         while (first < ctx.nAtoms && charge[first] == 0) ++first;
-        if (first < ctx.nAtoms) energy += sweepRow<plain, level>(i, first & -vectorLanes, columns, model);
+        if (first < ctx.nAtoms) energy += sweepRow<plain, level>(i, first - first % vectorLanes, columns, model);
     }
     return energy;
 }

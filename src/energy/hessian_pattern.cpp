@@ -173,8 +173,9 @@ void buildHessBlockPattern(FFContext& ctx) {
 }  // namespace
 
 State setUpSparseHessian(FFContext& ctx) {
-    if (ctx.hessian.Mtype < 5)
+    if (ctx.hessian.Mtype < static_cast<int>(HessPairClass::OneFour)) {
         mmPrintf("WARNING: Mtype not gaurenteed to work unless >= 5, is %d\n", ctx.hessian.Mtype);
+    }
     ctx.hessian.stale = true;
     return guardAllocation("Unable to allocate memory for sparse (preconditioned) hessian\n",
                            [&] { buildHessBlockPattern(ctx); });

@@ -90,8 +90,9 @@ public:
                 index = node.end;
                 continue;
             }
-            if (node.isLeaf() && !cellsAdjacent(leaf.cells.low, node.cells.low))
+            if (node.isLeaf() && !cellsAdjacent(leaf.cells.low, node.cells.low)) {
                 calcDirectBoxPairs(leaf, node, inReach);
+            }
             ++index;
         }
         flushTranslations();

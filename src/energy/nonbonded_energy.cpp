@@ -43,7 +43,7 @@ void calcListedClass(const EnergyCall& call, const ListedClass& pairs, const Pai
 /// They share the torsions' buffer, and are skipped with them.
 void addOneFourPairs(const EnergyCall& call, PairModel model) {
     if (call.has(Request::SkipTorsions)) return;
-    if (model.vdwForm == VdwForm::Buffered147) model.chargeScale = mmffChargeScale14;
+    if (model.field == ForceField::Mmff94) model.chargeScale = mmffChargeScale14;
     addListedClass(call, oneFourClass, model);
 }
 

@@ -104,8 +104,8 @@ void printMoves(const FFContext& ctx, const Moves& moves, int total) {
     mmPrintf(" %d atom-pairs have changed classes.\n", total);
     for (const Move& move : moves) {
         mmPrintf("%s%3d\n", move.label, move.pairs.pairCount());
-        if (ctx.printLevel >= 4)
-            forEachPair(move.pairs, [](int i, int j) { mmPrintf("   [%3d,%3d]\n", i + 1, j + 1); });
+        if (ctx.printLevel < 4) continue;
+        forEachPair(move.pairs, [](int i, int j) { mmPrintf("   [%3d,%3d]\n", i + 1, j + 1); });
     }
     const PairClasses& pairs = ctx.pairs;
     mmPrintf("\n Sorted Non-bonded interactions:\n");

@@ -12,7 +12,8 @@ namespace qlmin {
 namespace {
 
 constexpr int batchSize = 128;
-constexpr int vectorLanes = 8;
+
+enum class VdwForm { Buffered147, LennardJones };
 
 struct Batch {
     template <class T>
@@ -51,8 +52,7 @@ struct Batch {
     Column<Row> rows;
     int count, nRows;
 
-    /// Whole vectors need no loop for the remainder.
-    int paddedCount() const { return (count + vectorLanes - 1) & -vectorLanes; }
+    int paddedCount() const { return wholeVectors(count); }
     Vec3 separation(std::size_t k) const { return {separations[k].x, separations[k].y, separations[k].z}; }
     void set(std::size_t k, Vec3 d, double qq, VdwPair pair) {
         separations[k] = {d.x, d.y, d.z, qq};
@@ -214,12 +214,24 @@ PairEnergy sumPairs(std::span<const uint32_t> keys, const PairModel model, PairS
     return energy;
 }
 
-QLMIN_VECTORISED PairEnergy dispatchPairs(std::span<const uint32_t> keys, const PairModel& model, PairSink sink,
-                                          const Evaluation& at) {
-    return withDerivatives(at.level, [&](auto level) {
-        return model.vdwForm == VdwForm::Buffered147 ? sumPairs<VdwForm::Buffered147, level>(keys, model, sink, at)
-                                                     : sumPairs<VdwForm::LennardJones, level>(keys, model, sink, at);
-    });
+/// MMFF94: buffered Coulomb and buffered 14-7.
+QLMIN_VECTORISED PairEnergy calcNonbondedMMFF(std::span<const uint32_t> keys, const PairModel& model, PairSink sink,
+                                              const Evaluation& at) {
+    return withDerivatives(at.level,
+                           [&](auto level) { return sumPairs<VdwForm::Buffered147, level>(keys, model, sink, at); });
+}
+
+/// CHARMM and MMFFUB: plain Coulomb and 6-12.
+QLMIN_VECTORISED PairEnergy calcNonbondedLJ(std::span<const uint32_t> keys, const PairModel& model, PairSink sink,
+                                            const Evaluation& at) {
+    return withDerivatives(at.level,
+                           [&](auto level) { return sumPairs<VdwForm::LennardJones, level>(keys, model, sink, at); });
+}
+
+/// SYBYL and X, whose models have no charges: 6-12 alone, with a larger least distance.
+PairEnergy calcVdwLJ(std::span<const uint32_t> keys, PairModel model, PairSink sink, const Evaluation& at) {
+    model.distanceOffset = 1e-10;
+    return calcNonbondedLJ(keys, model, sink, at);
 }
 
 }  // namespace
@@ -228,19 +240,20 @@ PairModel pairModelOf(const FFContext& ctx, ForceField field) {
     const NonbondedRanges& ranges = ctx.nonbondedRanges;
     const bool buffered = field == ForceField::Mmff94;
     const bool hasCharges = buffered || hasPlainCoulomb(field);
-    return {.parameters = ctx.nonbonded,
+    return {.field = field,
+            .parameters = ctx.nonbonded,
             .charges = hasCharges ? std::span(ctx.nonbonded.charges) : std::span<const double>(),
             .coulomb = {buffered ? coulombBuffer : 0, ranges.farElect, ranges.farElect2, ctx.chargeSmoothing},
-            .vdwForm = buffered ? VdwForm::Buffered147 : VdwForm::LennardJones,
             .vdwOn = ranges.vdw,
             .vdwOff = ranges.vdw2,
-            .distanceOffset = hasCharges ? leastDistance : 1e-10,
             .box = PeriodicBox(ctx)};
 }
 
 PairEnergy calcNonbondedPairs(std::span<const uint32_t> keys, const PairModel& model, PairSink sink,
                               const Evaluation& at) {
-    return keys.empty() ? PairEnergy{} : dispatchPairs(keys, model, sink, at);
+    if (keys.empty()) return {};
+    if (model.field == ForceField::Mmff94) return calcNonbondedMMFF(keys, model, sink, at);
+    return hasPlainCoulomb(model.field) ? calcNonbondedLJ(keys, model, sink, at) : calcVdwLJ(keys, model, sink, at);
 }
 
 }  // namespace qlmin

@@ -21,21 +21,18 @@ struct PairEnergy {
     }
 };
 
-enum class VdwForm { Buffered147, LennardJones };
-
 /// How two atoms interact.
 struct PairModel {
+    ForceField field;  ///< whose kernel applies
     const NonbondedParameters& parameters;
     std::span<const double> charges;  ///< empty for no electrostatics
     double chargeScale = 1;
     SmoothedCoulomb coulomb;
-    VdwForm vdwForm;
     double vdwOn, vdwOff;  ///< the switching range
     double distanceOffset = leastDistance;
     PeriodicBox box;
 };
 
-/// Buffered Coulomb and 14-7 for MMFF94; plain Coulomb and 6-12 for CHARMM and MMFFUB; 6-12 alone for the others.
 PairModel pairModelOf(const FFContext& ctx, ForceField field);
 
 /// Who receives a pair's derivatives.
@@ -45,6 +42,7 @@ enum class PairSink {
     RowAtom,         ///< likewise, but only the atom in whose row the key stands
 };
 
+/// Runs the kernel of the model's force field: `calcNonbondedMMFF`, `calcNonbondedLJ` or `calcVdwLJ`.
 /// Each key is column + atom count · row. For `PairSink::Pattern` they are those of a `PairList`, in its order.
 PairEnergy calcNonbondedPairs(std::span<const uint32_t> keys, const PairModel& model, PairSink sink,
                               const Evaluation& at);

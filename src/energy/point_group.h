@@ -30,7 +30,7 @@ private:
 };
 
 /// Reorders the molecule's unique atoms and swaps them for images, so that as far as possible they are bonded to each
-/// other: the preconditioner holds only the couplings among them.
+/// other.
 void chooseUniqueAtoms(FFContext& ctx, const PointGroup& group);
 
 /// Counted from 1.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "energy/evaluation.h"
@@ -47,7 +48,8 @@ struct EnergyCall {
 
     /// The last class that is summed pair by pair.
     PairClass outermostClass() const {
-        const uint32_t count = (request & Request::ClassCountMask) >> 12;
+        const uint32_t count =
+            (request & Request::ClassCountMask) >> std::countr_zero(uint32_t{Request::ClassCountMask});
         if (count == 0 && has(Request::SkipBends | Request::NoDefaultClasses)) return PairClass::None;
         if (count > 0 && PairClass(count) < PairClass::Mid) return PairClass(count);
         return has(Request::UseFarModel) ? PairClass::Mid : PairClass::Far;

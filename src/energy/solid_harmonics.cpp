@@ -8,7 +8,7 @@ namespace qlmin {
 namespace {
 
 /// One number for each translation of a batch.
-struct Lanes {
+struct PerSource {
     using Vector = double __attribute__((vector_size(translationBatch * sizeof(double))));
     Vector lane;
 
@@ -19,10 +19,10 @@ struct Lanes {
     }
 };
 
-Lanes operator+(const Lanes& a, const Lanes& b) { return {a.lane + b.lane}; }
-Lanes operator-(const Lanes& a, const Lanes& b) { return {a.lane - b.lane}; }
-Lanes operator*(const Lanes& a, const Lanes& b) { return {a.lane * b.lane}; }
-Lanes operator*(double s, const Lanes& a) { return {s * a.lane}; }
+PerSource operator+(const PerSource& a, const PerSource& b) { return {a.lane + b.lane}; }
+PerSource operator-(const PerSource& a, const PerSource& b) { return {a.lane - b.lane}; }
+PerSource operator*(const PerSource& a, const PerSource& b) { return {a.lane * b.lane}; }
+PerSource operator*(double s, const PerSource& a) { return {s * a.lane}; }
 
 template <class Real>
 Complex<Real> operator-(const Complex<Real>& a, const Complex<Real>& b) {
@@ -75,18 +75,18 @@ Expansion solidHarmonics(Vec3 d) {
 }
 
 /// I(v) for each source; spare lanes get 0.
-void irregularHarmonics(std::span<const Translation> sources, Harmonics<Lanes>& h) {
-    Lanes x{}, y{}, z{}, inverse{};
+void irregularHarmonics(std::span<const Translation> sources, Harmonics<PerSource>& h) {
+    PerSource x{}, y{}, z{}, inverse{};
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const Vec3 v = sources[k].v;
         x.lane[k] = v.x, y.lane[k] = v.y, z.lane[k] = v.z;
         inverse.lane[k] = 1 / vecLength(v);
     }
-    const Lanes inverse2 = inverse * inverse;
-    const Complex<Lanes> across{inverse2 * x, inverse2 * y};
-    const Lanes along = inverse2 * z;
+    const PerSource inverse2 = inverse * inverse;
+    const Complex<PerSource> across{inverse2 * x, inverse2 * y};
+    const PerSource along = inverse2 * z;
 
-    h(0, 0) = Complex<Lanes>{inverse, Lanes{}};
+    h(0, 0) = Complex<PerSource>{inverse, PerSource{}};
     for (int m = 0; m <= multipoleOrder; ++m) {
         if (m > 0) h(m, m) = product(h(m - 1, m - 1), scaled(1.0 - 2 * m, across));
         for (int l = m + 1; l <= multipoleOrder; ++l) {
@@ -98,12 +98,12 @@ void irregularHarmonics(std::span<const Translation> sources, Harmonics<Lanes>& 
 }
 
 /// Spare lanes repeat the last source.
-void gatherMultipoles(std::span<const Translation> sources, Harmonics<Lanes>& multipoles) {
+void gatherMultipoles(std::span<const Translation> sources, Harmonics<PerSource>& multipoles) {
     std::array<const Expansion*, translationBatch> of{};
     for (std::size_t k = 0; k < translationBatch; ++k) of[k] = sources[std::min(k, sources.size() - 1)].multipole;
     for (int l = 0; l <= multipoleOrder; ++l) {
         for (int m = 0; m <= l; ++m) {
-            Complex<Lanes> gathered{};
+            Complex<PerSource> gathered{};
             for (std::size_t k = 0; k < translationBatch; ++k) {
                 gathered.re.lane[k] = (*of[k])(l, m).re;
                 gathered.im.lane[k] = (*of[k])(l, m).im;
@@ -115,14 +115,14 @@ void gatherMultipoles(std::span<const Translation> sources, Harmonics<Lanes>& mu
 }
 
 QLMIN_VECTORISED void translateBatch(std::span<const Translation> sources, Expansion& local) {
-    Harmonics<Lanes> multipoles, field;
+    Harmonics<PerSource> multipoles, field;
     gatherMultipoles(sources, multipoles);
     irregularHarmonics(sources, field);
     for (int j = 0; j <= multipoleOrder; ++j) {
         for (int k = 0; k <= j; ++k) {
-            Complex<Lanes> sum{};
+            Complex<PerSource> sum{};
             for (int n = 0; n + j <= multipoleOrder; ++n) {
-                Complex<Lanes> degree{};
+                Complex<PerSource> degree{};
                 for (int m = -n; m <= n; ++m) addProduct(degree, multipoles(n, m), field(n + j, m + k));
                 sum = {sum.re + degree.re, sum.im + degree.im};
             }

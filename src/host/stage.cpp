@@ -13,6 +13,7 @@
 #include "forcefield/constraints.h"
 #include "host/context_setup.h"
 #include "host/working_frame.h"
+#include "minimizer/cycle_table.h"
 #include "minimizer/pcg_minimize.h"
 #include "support/allocation.h"
 #include "support/messages.h"
@@ -76,7 +77,6 @@ State stateAfter(MinimizerStatus status) {
     case MinimizerStatus::LineSearchFailed:
     case MinimizerStatus::CycleLimit: return State::NotConverged;
     case MinimizerStatus::OutOfMemory: return State::OutOfMemory;
-    case MinimizerStatus::FactorisationFailed: return State::FactorisationFailed;
     default: return State::BadInput;
     }
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/context_setup.h"
-#include "minimizer/pcg_minimize.h"
+#include "minimizer/rigid_motion.h"
 #include "support/allocation.h"
 #include "support/key_flags.h"
 #include "support/lapack.h"

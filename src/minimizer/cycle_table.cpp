@@ -22,8 +22,9 @@ void printHeader(int detail) {
     mmPrintf("%-5s %-12s%-10s", "Cycle", "   E", "   Gmax");
     if (detail <= 2) printTitles({" maxDist", " MaxTors"});
     if (detail == 3) printTitles({"   <G>  ", " maxDist", "   <dX>", " maxTors"});
-    if (detail >= 4)
+    if (detail >= 4) {
         printTitles({"   <G>  ", " maxDist", " <dX>", " maxTors", " <Tors>", " maxAng ", " <Ang>", " absX"});
+    }
     if (detail > 1) mmPrintf(" %-6s%-10s%-5s%-3s ", "#CG    M", " |R|n", " %P", "Line");
     mmPrintf("   %s\n", detail > 1 ? "Tests" : " ");
 }

@@ -1,88 +1,82 @@
 #include "minimizer/min_degree.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <limits>
 #include <span>
 
 #include "platform/vectorise.h"
+#include "support/bit_set.h"
 
 namespace qlmin {
 namespace {
 
-using Word = uint64_t;
-constexpr int wordBits = 64;
 constexpr int eliminated = std::numeric_limits<int>::max();
 
 /// The graph of what remains of the matrix. A vertex's neighbours, with the vertex itself, are a set of bits: the
 /// factor of a molecule fills so densely that joining sets a word at a time beats following lists.
 struct EliminationGraph {
     std::size_t wordsPerSet = 0;
-    CountedVector<Word> sets;
+    CountedVector<BitWord> sets;
     CountedVector<int> degree;
 
-    std::span<Word> neighbours(int vertex) { return std::span(sets).subspan(vertex * wordsPerSet, wordsPerSet); }
+    std::span<BitWord> neighbours(int vertex) { return std::span(sets).subspan(vertex * wordsPerSet, wordsPerSet); }
 };
-
-void insert(std::span<Word> set, int vertex) { set[vertex / wordBits] |= Word{1} << (vertex % wordBits); }
-void erase(std::span<Word> set, int vertex) { set[vertex / wordBits] &= ~(Word{1} << (vertex % wordBits)); }
-
-int sizeOf(std::span<const Word> set) {
-    int size = 0;
-    for (const Word word : set) size += std::popcount(word);
-    return size;
-}
-
-/// `visit` may erase the vertex that it is given.
-template <class Visit>
-void forEachVertex(std::span<const Word> set, Visit&& visit) {
-    for (std::size_t index = 0; index < set.size(); ++index) {
-        for (Word word = set[index]; word != 0; word &= word - 1) {
-            visit(static_cast<int>(index) * wordBits + std::countr_zero(word));
-        }
-    }
-}
 
 EliminationGraph minDegreeInit(const PcgHessian& matrix) {
     const int n = matrix.nRows();
     EliminationGraph graph;
-    graph.wordsPerSet = (n + wordBits - 1) / wordBits;
+    graph.wordsPerSet = wordsFor(n);
     graph.sets.resize(n * graph.wordsPerSet);
     graph.degree.resize(n);
     for (int row = 0; row < n; ++row) {
         for (int place = matrix.rowStart[row]; place < matrix.rowStart[row + 1]; ++place) {
-            insert(graph.neighbours(row), matrix.columns[place]);
-            insert(graph.neighbours(matrix.columns[place]), row);
+            insertBit(graph.neighbours(row), matrix.columns[place]);
+            insertBit(graph.neighbours(matrix.columns[place]), row);
         }
     }
-    for (int vertex = 0; vertex < n; ++vertex) graph.degree[vertex] = sizeOf(graph.neighbours(vertex));
+    for (int vertex = 0; vertex < n; ++vertex) graph.degree[vertex] = countBits(graph.neighbours(vertex));
     return graph;
 }
 
-/// The pivot's neighbours become a clique. Those that have no neighbour outside it cause no further fill, and go next.
-QLMIN_VECTORISED void eliminate(EliminationGraph& graph, int pivot, std::span<int> order, int& count) {
-    const std::span<Word> clique = graph.neighbours(pivot);
+/// Makes the pivot's neighbours a clique. Those that have no neighbour outside it cause no further fill, so they follow
+/// the pivot into `order`; returns how many that took.
+int minDegreeElement(EliminationGraph& graph, int pivot, std::span<int> order) {
+    const std::span<const BitWord> clique = graph.neighbours(pivot);
     const int cliqueSize = graph.degree[pivot];
-    const int first = count;
+    int count = 0;
     order[count++] = pivot;
-    forEachVertex(clique, [&](int vertex) {
+    forEachBit(clique, [&](int vertex) {
         if (vertex == pivot) return;
-        const std::span<Word> set = graph.neighbours(vertex);
+        const std::span<BitWord> set = graph.neighbours(vertex);
         for (std::size_t index = 0; index < set.size(); ++index) set[index] |= clique[index];
-        graph.degree[vertex] = sizeOf(set);
+        graph.degree[vertex] = countBits(set);
         if (graph.degree[vertex] == cliqueSize) order[count++] = vertex;
     });
+    return count;
+}
 
-    const std::span<const int> gone = order.subspan(first, count - first);
+/// Takes the vertices that are gone out of the pivot's clique.
+void minDegreePurge(EliminationGraph& graph, int pivot, std::span<const int> gone) {
     for (const int vertex : gone) {
-        erase(clique, vertex);
+        eraseBit(graph.neighbours(pivot), vertex);
         graph.degree[vertex] = eliminated;
     }
-    forEachVertex(clique, [&](int vertex) {
-        for (const int other : gone) erase(graph.neighbours(vertex), other);
-        graph.degree[vertex] -= count - first;
+}
+
+/// The rest of the clique loses them as neighbours.
+void minDegreeUpdate(EliminationGraph& graph, int pivot, std::span<const int> gone) {
+    forEachBit(graph.neighbours(pivot), [&](int vertex) {
+        for (const int other : gone) eraseBit(graph.neighbours(vertex), other);
+        graph.degree[vertex] -= static_cast<int>(gone.size());
     });
+}
+
+/// Writes the vertices that go to the front of `order`, and counts them.
+QLMIN_VECTORISED int eliminate(EliminationGraph& graph, int pivot, std::span<int> order) {
+    const int count = minDegreeElement(graph, pivot, order);
+    minDegreePurge(graph, pivot, order.first(count));
+    minDegreeUpdate(graph, pivot, order.first(count));
+    return count;
 }
 
 }  // namespace
@@ -92,7 +86,8 @@ CountedVector<int> minDegreeOrder(const PcgHessian& matrix) {
     CountedVector<int> order(matrix.nRows());
     for (int count = 0; count < matrix.nRows();) {
         const auto lowest = std::min_element(graph.degree.rbegin(), graph.degree.rend());
-        eliminate(graph, static_cast<int>(graph.degree.rend() - lowest) - 1, order, count);
+        const int pivot = static_cast<int>(graph.degree.rend() - lowest) - 1;
+        count += eliminate(graph, pivot, std::span(order).subspan(count));
     }
     return order;
 }

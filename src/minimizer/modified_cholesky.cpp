@@ -1,5 +1,4 @@
 // The numbers of the factor. Each panel takes what the earlier ones owe it, and then eliminates its own rows.
-
 #include <algorithm>
 #include <array>
 #include <bit>

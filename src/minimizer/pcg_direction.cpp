@@ -107,9 +107,12 @@ private:
 
     /// Only every second step uses the factor; using it at every step needs more Newton iterations.
     void precondition() {
-        if (result_.iterations % 2 != 0) return blasCopy(r_, z_);
-        sparseSolve(work_.factor, r_, z_);
-        project(z_);
+        if (result_.iterations % 2 == 0) {
+            sparseSolve(work_.factor, r_, z_);
+            project(z_);
+        } else {
+            blasCopy(r_, z_);
+        }
     }
 
     void applyNextRemedy() {

@@ -12,8 +12,8 @@
 #include "energy/pcg_hessian.h"
 #include "minimizer/convergence.h"
 #include "minimizer/cycle_table.h"
-#include "minimizer/min_degree.h"
 #include "minimizer/progress.h"
+#include "minimizer/sparse_factor.h"
 #include "support/messages.h"
 
 namespace qlmin {
@@ -113,7 +113,7 @@ private:
         convergence_ = {};
         return !failed(guardAllocation("WARNING: out of memory in PCG-minimizer(3)\n", [&] {
             factor = {};  // never two factors at a time
-            factor = symbolicFactor(matrix, minDegreeOrder(matrix));
+            factor = symbolicFactor(ODRV(matrix));
         }));
     }
 

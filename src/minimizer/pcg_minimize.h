@@ -18,18 +18,11 @@ enum class MinimizerStatus {
     LineSearchFailed = -5,
     CycleLimit = -6,
     OutOfMemory = 12,
-    FactorisationFailed = 111,
 };
 
 /// Minimises over the variables of `ctx`. `x` and `g` have an entry for every atom; however the call ends, they and
 /// `energy` belong to the last accepted point. `iteration` goes on counting from earlier stages. Throws nothing.
 MinimizerStatus pcgMinimize(FFContext& ctx, std::span<Vec3> x, std::span<Vec3> g, double& energy, int& iteration,
                             Tolerances tolerances, int cycleLimit);
-
-/// The closing line of the cycle table for an energy and gradient that were computed after the minimizer.
-void printClosingLine(const FFContext& ctx, int iteration, double energy, std::span<const Vec3> gradient);
-
-/// Moves the centroid to the origin and returns where it was.
-Vec3 centerCoordinates(std::span<Vec3> xyz);
 
 }  // namespace qlmin

@@ -2,7 +2,6 @@
 
 #include <numeric>
 
-#include "minimizer/pcg_minimize.h"
 #include "support/lapack.h"
 
 namespace qlmin {

@@ -1,4 +1,4 @@
-// Removes overall translation and rotation, which cost a free molecule no energy, from a direction.
+// Removes overall translation and rotation, which cost a free molecule no energy, from a direction or a geometry.
 #pragma once
 
 #include <span>
@@ -17,5 +17,8 @@ RigidBody rigidBodyOf(std::span<const Vec3> x);
 
 /// When the inertia is singular only the translation is removed.
 void projectRigidMotion(const RigidBody& body, std::span<const Vec3> x, std::span<Vec3> v);
+
+/// Moves the centroid to the origin and returns where it was.
+Vec3 centerCoordinates(std::span<Vec3> xyz);
 
 }  // namespace qlmin

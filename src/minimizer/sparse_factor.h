@@ -46,6 +46,12 @@ struct UpperBlock {
     bool transpose;
 };
 
+/// The pattern of a matrix in an order of elimination.
+struct Ordering {
+    CountedVector<int> order;  ///< the matrix row of each row
+    Buckets<UpperBlock> matrixRows;
+};
+
 /// The diagonal block of a row: its part of D, and what stands above the diagonal of U.
 struct PivotBlock {
     Vec3 inversePivots;
@@ -82,8 +88,12 @@ struct SparseFactor {
     }
 };
 
-/// Lays out the factor of the matrix's pattern for this order of elimination. The other two steps allocate nothing.
-SparseFactor symbolicFactor(const PcgHessian& matrix, CountedVector<int> order);
+/// The ordering driver: finds a minimum-degree order, and sorts the matrix's blocks into the upper triangle that it
+/// gives.
+Ordering ODRV(const PcgHessian& matrix);
+
+/// Lays out the factor. The other two steps allocate nothing.
+SparseFactor symbolicFactor(Ordering ordering);
 
 /// Factorises matrix + E, where the diagonal E ≥ 0 makes the sum safely positive definite (Gill and Murray, Math.
 /// Program. 7, 311 (1974)). Returns whether E differs from 0.

@@ -1,5 +1,4 @@
 // Forward and back substitution, a row of blocks at a time.
-
 #include <algorithm>
 
 #include "minimizer/sparse_factor.h"

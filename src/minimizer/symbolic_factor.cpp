@@ -1,9 +1,9 @@
 // Finds where the factor can differ from zero, and groups its rows into panels.
-
 #include <algorithm>
 #include <numeric>
 #include <utility>
 
+#include "minimizer/min_degree.h"
 #include "minimizer/sparse_factor.h"
 
 namespace qlmin {
@@ -135,15 +135,22 @@ void placeValues(SparseFactor& factor) {
 
 }  // namespace
 
-SparseFactor symbolicFactor(const PcgHessian& matrix, CountedVector<int> order) {
+Ordering ODRV(const PcgHessian& matrix) {
+    Ordering ordering{.order = minDegreeOrder(matrix)};
+    ordering.matrixRows = symmetricReorder(matrix, ordering.order);
+    return ordering;
+}
+
+SparseFactor symbolicFactor(Ordering ordering) {
+    const auto nRows = static_cast<int>(ordering.order.size());
     SparseFactor factor;
-    factor.matrixRows = symmetricReorder(matrix, order);
-    factor.pivots.resize(order.size());
-    factor.positions.resize(order.size());
-    factor.solution.resize(order.size());
-    factor.order = std::move(order);
+    factor.order = std::move(ordering.order);
+    factor.matrixRows = std::move(ordering.matrixRows);
+    factor.pivots.resize(nRows);
+    factor.positions.resize(nRows);
+    factor.solution.resize(nRows);
     PanelFinder finder(factor);
-    for (int row = 0; row < matrix.nRows(); ++row) finder.addRow(row);
+    for (int row = 0; row < nRows; ++row) finder.addRow(row);
     findUpdates(factor);
     placeValues(factor);
     return factor;

@@ -11,3 +11,13 @@
 #define QLMIN_VECTORISED
 #define QLMIN_HAS_WIDE_VECTORS false
 #endif
+
+namespace qlmin {
+
+/// The doubles in the widest of those vectors.
+inline constexpr int vectorLanes = 8;
+
+/// Rounds a count up, so that a loop over it has no remainder to deal with.
+constexpr int wholeVectors(int count) { return (count + vectorLanes - 1) & -vectorLanes; }
+
+}  // namespace qlmin

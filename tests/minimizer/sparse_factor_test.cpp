@@ -76,7 +76,7 @@ std::vector<double> addedDiagonal(Dense a, std::span<const int> blockOrder) {
 
 /// Checks that the factor solves (matrix + E)·z = b, and returns whether it was modified.
 bool solvesModifiedSystem(const PcgHessian& matrix, std::mt19937& random) {
-    SparseFactor factor = symbolicFactor(matrix, minDegreeOrder(matrix));
+    SparseFactor factor = symbolicFactor(ODRV(matrix));
     modifiedCholeskyFactor(factor, matrix);  // the second run must not see what the first left
     const bool modified = modifiedCholeskyFactor(factor, matrix);
 
@@ -117,7 +117,7 @@ TEST(SparseFactor, TurnsNegativePivotsRoundAndRaisesVanishingOnes) {
     } cases[] = {{{2, -4, 8}, {2, 4, 8}}, {{0, 0, 0}, {1e-6, 1e-6, 1e-6}}, {{500, 1e-9, 1}, {500, 5e-4, 1}}};
     for (const auto& [diagonal, pivots] : cases) {
         const PcgHessian matrix{{0, 1}, {0}, {{{diagonal.x, 0, 0}, {0, diagonal.y, 0}, {0, 0, diagonal.z}}}};
-        SparseFactor factor = symbolicFactor(matrix, {0});
+        SparseFactor factor = symbolicFactor(ODRV(matrix));
         EXPECT_TRUE(modifiedCholeskyFactor(factor, matrix));
         Vec3 z;
         sparseSolve(factor, {&pivots, 1}, {&z, 1});
