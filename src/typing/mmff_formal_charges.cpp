@@ -56,6 +56,11 @@ AcidCentre surveyCentre(const TypingRun& run, int terminalAtom, int element) {
 
 constexpr int phosphorusValence = 5;
 
+/// A phosphoryl or thiophosphoryl group by itself is neutral.
+double shareOnPhosphorus(const AcidCentre& phosphorus) {
+    return phosphorus.nTerminal > 1 ? phosphorus.share(phosphorusValence) : 0;
+}
+
 double shareOnSulfur(const AcidCentre& sulfur) {
     const bool hasLonePair = sulfur.nNeighbours == 3 && sulfur.otherBonds + sulfur.nTerminal < 4;
     return sulfur.share(hasLonePair ? 4 : 6);
@@ -84,17 +89,21 @@ double terminalOxygenCharge(const TypingRun& run, int atom, Symbol symbol) {
     if (symbol.startsWith("O4CL")) return -0.25;
     if (symbol.startsWith("O2S", "O-S", "O3S")) return shareOnSulfur(surveyCentre(run, atom, Element::S));
     if (symbol.startsWith("O2P", "O3P", "O4P") || symbol.is("OP")) {
-        const AcidCentre phosphorus = surveyCentre(run, atom, Element::P);
-        return phosphorus.nTerminal > 1 ? phosphorus.share(phosphorusValence) : 0;
+        return shareOnPhosphorus(surveyCentre(run, atom, Element::P));
     }
     if (symbol.startsWith("ONX", "O=N", "O2N", "OP")) return 0;
     return bondOrderSum(run.ctx.bondTable, atom) == 1 ? -1.0 : 0;
 }
 
+/// On an acid's centre a sulfur takes the same share as the oxygens beside it, whichever of them has the double bond.
 double terminalSulfurCharge(const TypingRun& run, int atom, Symbol symbol) {
-    if (symbol.startsWith("SM")) return -1.0;
+    if (symbol.startsWith("SM")) {
+        const bool inThiosulfonate = run.anyOfType(run.entries[atom].singles, SulfoneS);
+        return inThiosulfonate ? shareOnSulfur(surveyCentre(run, atom, Element::S)) : -1.0;
+    }
     if (symbol.startsWith("SSMO") || symbol.is("S2CM")) return -0.5;
-    return symbol.is("S-P") ? surveyCentre(run, atom, Element::P).share(phosphorusValence) : 0;
+    if (symbol.is("S-P")) return surveyCentre(run, atom, Element::P).share(phosphorusValence);
+    return symbol.is("S=P") ? shareOnPhosphorus(surveyCentre(run, atom, Element::P)) : 0;
 }
 
 double azolideCharge(const TypingRun& run, int atom) {

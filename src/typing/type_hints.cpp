@@ -19,7 +19,7 @@ const TypeRule* findHintedRule(const TypingRun& run, const RuleChain& rules, int
     const TypeRule* found = nullptr;
     for (const Rules part : rules.parts()) {
         for (const TypeRule& row : part) {
-            if (row.type <= 0 || row.isMarker() || !wanted(row)) continue;
+            if (row.type <= 0 || !wanted(row)) continue;
             const bool standsIn = found == nullptr && fit == Fit::Preferred;
             if (standsIn || matchTypeRule(run.entries, run.entries[atom], row.pattern)) found = &row;
         }
@@ -33,6 +33,7 @@ const TypeRule* findByText(const TypingRun& run, const RuleChain& rules, int ato
             return row.pattern.element >= 0 && row.symbol().find(text) != std::string_view::npos;
         });
     }
+    // The named group ends count too: they are the only way to ask for a ring type such as "NPD+".
     return findHintedRule(run, rules, atom, Fit::Preferred, [&](const TypeRule& row) { return row.symbol() == text; });
 }
 

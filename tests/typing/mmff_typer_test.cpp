@@ -76,6 +76,24 @@ TEST(MmffTyper, NitrateSharesItsChargeEqually) {
     EXPECT_THAT(nitrate.charges(), ElementsAre(third, 0, third, third));
 }
 
+TEST(MmffTyper, ATerminalSulfurSharesTheChargeOfItsAcid) {
+    const std::vector<app::Bond> oneDouble{{0, 1, 2}, {0, 2}, {0, 3}, {0, 4}};
+    const std::vector<app::Bond> twoDoubles{{0, 1, 2}, {0, 2, 2}, {0, 3}, {0, 4}};
+    const double third = 1.0 / 3;
+    const std::pair<Structure, std::vector<double>> cases[] = {
+        {sketch({P, S, F, F, F}, oneDouble), {0, 0, 0, 0, 0}},
+        {sketch({P, S, S, F, F}, oneDouble), {0, -0.5, -0.5, 0, 0}},
+        {sketch({P, S, O, F, F}, oneDouble), {0, -0.5, -0.5, 0, 0}},
+        {sketch({S, O, O, S, F}, twoDoubles), {0, -third, -third, -third, 0}},
+        {sketch({S, O, O, S, O}, twoDoubles), {0, -0.5, -0.5, -0.5, -0.5}},
+    };
+    for (const auto& [structure, charges] : cases) {
+        Typed acid(structure);
+        ASSERT_EQ(acid.mmff(), State::Success);
+        EXPECT_THAT(acid.charges(), testing::Pointwise(testing::DoubleEq(), charges));
+    }
+}
+
 TEST(MmffTyper, APuckeredRingIsAromaticOnlyWithoutThePlanarityTest) {
     Structure benzene = molecule("benzene");
     Vec3 normal =
@@ -152,6 +170,13 @@ TEST(MmffTyper, HintsOverruleTheRules) {
         EXPECT_THAT(iron.charges(), ElementsAre(type == 88 ? 3 : 2));
         EXPECT_THAT(output.text(), HasSubstr(message));
     }
+}
+
+TEST(MmffTyper, AHintCanNameATypeThatOnlyRingsAreGiven) {
+    Typed ethene(molecule("ethene"));
+    ethene.hint(0, "CB");
+    ASSERT_EQ(ethene.mmff(), State::Success);
+    EXPECT_EQ(ethene.type(0), 37);
 }
 
 TEST(MmffTyper, AHintBeyondTheHintTableIsNotRead) {
