@@ -1,6 +1,7 @@
 // What a typer has found out about the atoms.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -20,6 +21,7 @@ struct Ring {
     std::array<int, maxRingSize> atoms{};
 
     std::span<const int> members() const { return std::span(atoms).first(size); }
+    bool holds(int atom) const { return std::ranges::count(members(), atom) != 0; }
 };
 
 struct AtomTyping {

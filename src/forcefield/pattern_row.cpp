@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "support/messages.h"
+#include "typing/file_rules.h"
 
 namespace qlmin {
 
@@ -22,8 +22,7 @@ State fillNeighbourLists(BondPattern& pattern, std::span<const int> numbers, con
         }
     }
     if (pattern.quadruples.count == 0 || pattern.ligands.count == 0) return State::Success;
-    mmPrintf("  Type may not have quad-bonds && ligand bonds\n>> %s\n", line);
-    return State::SetupFailed;
+    return refuseLine("  Type may not have quad-bonds && ligand bonds", line);
 }
 
 }  // namespace qlmin

@@ -40,6 +40,11 @@ int elementFromSymbol(std::string_view symbol) {
     return strCaseCmp(symbol, "Ha") == 0 ? hahnium : 0;
 }
 
+int periodicRow(int atomicNumber) {
+    constexpr std::array lastOfRow{2, 10, 18, 36, 54, 86};
+    return static_cast<int>(std::ranges::lower_bound(lastOfRow, atomicNumber) - lastOfRow.begin());
+}
+
 bool isNobleGas(int atomicNumber) {
     return std::ranges::binary_search(std::array{2, 10, 18, 36, 54, 86, 118}, atomicNumber);
 }

@@ -46,6 +46,8 @@ inline constexpr int maxAtomicNumber = 109;
 const char* elementSymbol(int atomicNumber);
 /// 0 when the text is no symbol. Case does not matter.
 int elementFromSymbol(std::string_view symbol);
+/// 0 for hydrogen and helium, 1 for lithium to neon, and so on up to 6.
+int periodicRow(int atomicNumber);
 bool isNobleGas(int atomicNumber);
 bool isHalogen(int atomicNumber);
 

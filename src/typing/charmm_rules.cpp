@@ -2,7 +2,6 @@
 #include "typing/charmm_rules.h"
 
 #include "typing/rule_notation.h"
-#include "typing/typers.h"
 
 namespace qlmin {
 namespace {
@@ -65,8 +64,5 @@ constexpr auto hydrogenRows = std::to_array({
 
 constinit const RuleTable charmmTypeRules(rows);
 constinit const Rules charmmHTypes = hydrogenRows;
-
-std::span<const TypeRule> builtInCharmmRules() { return rows; }
-std::span<const TypeRule> builtInCharmmHydrogenRules() { return hydrogenRows; }
 
 }  // namespace qlmin

@@ -29,17 +29,22 @@ const TypeRule* findBySymbol(const RuleChain& rules, std::string_view symbol) {
     return nullptr;
 }
 
-State refuse(const char* line) {
+State quote(const char* line) {
     mmPrintf(">> %s\n", line);
     return State::SetupFailed;
 }
 
 }  // namespace
 
+State refuseLine(const char* complaint, const char* line) {
+    mmPrintf("%s\n", complaint);
+    return quote(line);
+}
+
 State addGeneralRule(FileRules& rules, const TypeRule& rule, const char* line) {
     if (generalTable(rules.extends).rows().size() + rules.general.size() + 1 >= generalCapacity) {
         mmPrintf("Too many general atomic types (%d)\n", generalCapacity);
-        return refuse(line);
+        return quote(line);
     }
     rules.general.push_back(rule);
     return State::Success;
@@ -48,7 +53,7 @@ State addGeneralRule(FileRules& rules, const TypeRule& rule, const char* line) {
 State addHydrogenRule(FileRules& rules, const TypeRule& rule, const char* line) {
     if (hydrogenTable(rules.extends).size() + rules.hydrogen.size() + 1 >= hydrogenCapacity) {
         mmPrintf("Too many general hydrogen types (%d)\n", hydrogenCapacity);
-        return refuse(line);
+        return quote(line);
     }
     rules.hydrogen.push_back(rule);
     return State::Success;
@@ -62,19 +67,17 @@ State addAromaticRule(FileRules& rules, const char* line) {
         Scanner(line).read(oldSymbol, newSymbol, row.element, row.ringSize, row.l5, row.imCat, row.n5Anion, row.extra);
     if (nFields < requiredAromaticFields || oldSymbol.size() > maxOldSymbolLength ||
         newSymbol.size() > maxNewSymbolLength) {
-        mmPutText("Couldn't parse line in AROM section.\n");
-        return refuse(line);
+        return refuseLine("Couldn't parse line in AROM section.", line);
     }
     const TypeRule* newRule = findBySymbol({generalTable(rules.extends).extras(), rules.general}, newSymbol);
     if (newRule == nullptr) {
         mmPrintf("Couldn't not find type \"%s\" in SYMB section.", paddedName(newSymbol).data());
-        mmPutText("Parsing line in AROM section.\n");
-        return refuse(line);
+        return refuseLine("Parsing line in AROM section.", line);
     }
     if (aromaticRules.size() + rules.aromatic.size() >= aromaticCapacity) {
         mmPutText("Too many aromatic type descriptors\n");
         mmPrintf("  %d built in, now have %d.\n", static_cast<int>(aromaticRules.size()), aromaticCapacity);
-        return refuse(line);
+        return quote(line);
     }
     row.oldSymbol = paddedName<AromaticRule::Symbol>(oldSymbol);
     row.newRule = *newRule;

@@ -42,6 +42,9 @@ struct FileRules {
     std::vector<AromaticRule> aromatic;  ///< AROM
 };
 
+/// Prints the complaint and quotes a parameter file's line; returns the state of a set-up that ends there.
+State refuseLine(const char* complaint, const char* line);
+
 // Each of these refuses a row that is bad or one too many, with a message that quotes the file's line.
 State addGeneralRule(FileRules& rules, const TypeRule& rule, const char* line);
 State addHydrogenRule(FileRules& rules, const TypeRule& rule, const char* line);

@@ -193,19 +193,19 @@ private:
         ++clock_;
         for (const int number : frame.numbersHeld) numbers_.releaseRingClosure(number, clock_);
         visits_.at(frame.step.atom).finished = true;
-        Branch branch = frame.step.link == Link::LigandPoint ? groupBranch(frame) : atomBranch(frame);
+        Branch branch = frame.step.link == Link::LigandPoint ? writeEtaGroup(frame) : writeSmileAtom(frame);
         if (branch.text.size() > longestBranch) branch.text.resize(longestBranch);
         return branch;
     }
 
-    Branch groupBranch(const Frame& frame) const {
+    Branch writeEtaGroup(const Frame& frame) const {
         const int size = entries_[frame.step.atom].ligands.count;
         std::string text = formatText("e%d{", size);
         for (const Branch& member : frame.branches) text += member.text;
         return {text + '}', size};
     }
 
-    Branch atomBranch(Frame& frame) {
+    Branch writeSmileAtom(Frame& frame) {
         std::string text = atomText(entries_[frame.step.atom], frame.step.link);
         auto& closures = visits_.at(frame.step.atom).closures;
         std::ranges::sort(closures, {}, &Closure::number);

@@ -8,6 +8,8 @@
 namespace qlmin {
 
 inline constexpr int maxTypeNumber = 300;
+/// The `val` of a nitrogen that has three bonds in one resonance form and four in another.
+inline constexpr int resonantValence = 34;
 
 enum class ChargeMark : int { None = 0, Plus = 1, Minus = -1, Star = -33 };
 
@@ -38,9 +40,6 @@ using MmffTypeTable = std::array<MmffTypeProps, maxTypeNumber + 1>;
 
 /// A number outside 1 to 300 reads an empty row.
 const MmffTypeProps& mmffTypeProps(int type);
-
-/// Whether the type was made at run time for an atom that no rule fits.
-bool isXType(int type);
 
 /// Whether the type was made up for an atom that no rule fits. Its number alone does not tell.
 bool isXType(int type);

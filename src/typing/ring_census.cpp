@@ -12,9 +12,6 @@
 namespace qlmin {
 namespace {
 
-/// The `val` of a nitrogen that has three bonds in one resonance form and four in another.
-constexpr int resonantValence = 34;
-
 struct RingAtom {
     int position;
     int index;
@@ -23,8 +20,6 @@ struct RingAtom {
 
     bool is(int element, int crd) const { return props.aspec == element && props.crd == crd; }
 };
-
-bool contains(const Ring& ring, int atom) { return std::ranges::count(ring.members(), atom) != 0; }
 
 bool isPlanar(const TypingRun& run, const RingAtom& atom) {
     const double tolerance = run.ctx.molecule->keySettings.aromOopSum;
@@ -60,7 +55,7 @@ void countPiElectrons(RingCensus& census, const TypingRun& run, const Ring& ring
     const NeighbourList& doubles = atom.entry.doubles;
     if (props.mltb >= 2 || props.arom != 0 || props.val == resonantValence) {
         const bool isLocalised = props.mltb == 2 && props.arom == 0 && doubles.count == 1;
-        if (!isLocalised || (contains(ring, doubles.atoms[0]) && isPlanar(run, atom))) {
+        if (!isLocalised || (ring.holds(doubles.atoms[0]) && isPlanar(run, atom))) {
             ++census.nPiEs;
         } else {
             --census.contin;
@@ -98,7 +93,7 @@ void countElements(RingCensus& census, const RingAtom& atom) {
 }
 
 void countDelocalisation(RingCensus& census, const Ring& ring, const NeighbourList& aromatics) {
-    const auto inRing = [&](int atom) { return contains(ring, atom); };
+    const auto inRing = [&](int atom) { return ring.holds(atom); };
     if (std::ranges::count_if(aromatics.first(aromatics.count == 3 ? 3 : 2), inRing) >= 2) ++census.delocA;
 }
 

@@ -49,7 +49,7 @@ public:
 
         measureDistances(root);
         path_ = {1, {root}};
-        extendPath();
+        searchRingPaths();
         for (const int atom : queue_) distance_[atom] = outOfReach;
     }
 
@@ -87,23 +87,23 @@ private:
     }
 
     /// Recurses at most `maxRingSize` deep. An atom on the path counts as out of reach.
-    void extendPath() {
+    void searchRingPaths() {
         const int last = path_.atoms[path_.size - 1];
         forEachLinked(bonds_, last, [&](int next) {
             const int distance = distance_[next];
             if (next == path_.atoms[0]) {
-                if (path_.atoms[1] < last) storeRing();
+                if (path_.atoms[1] < last) addRing();
             } else if (path_.size + distance <= maxRingSize) {
                 distance_[next] = outOfReach;
                 path_.atoms[path_.size++] = next;
-                extendPath();
+                searchRingPaths();
                 path_.atoms[--path_.size] = 0;
                 distance_[next] = distance;
             }
         });
     }
 
-    void storeRing() {
+    void addRing() {
         if (rings_.size() == maxRings) throw std::length_error("too many rings");
         rings_.push_back(path_);
     }

@@ -18,8 +18,4 @@ TypingResult xtomerck(FFContext& ctx, const FileRules& fileRules, std::span<cons
 TypingResult xtocharmm(FFContext& ctx, const FileRules& fileRules);
 TypingResult xtosybyl(FFContext& ctx, std::span<const Vec3> xyz);
 
-/// The built-in rules of the CHARMM typer, whose names its parameter file uses. Some rows are markers.
-std::span<const TypeRule> builtInCharmmRules();
-std::span<const TypeRule> builtInCharmmHydrogenRules();
-
 }  // namespace qlmin

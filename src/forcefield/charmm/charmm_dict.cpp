@@ -1,14 +1,14 @@
 #include "forcefield/charmm/charmm_dict.h"
 
-#include "typing/typers.h"
+#include "typing/charmm_rules.h"
 
 namespace qlmin {
 
 CharmmDict::CharmmDict() {
-    for (const TypeRule& rule : builtInCharmmRules()) {
+    for (const TypeRule& rule : charmmTypeRules.rows()) {
         if (rule.pattern.element >= 0) addCharmmName(rule.name, rule.type);
     }
-    for (const TypeRule& rule : builtInCharmmHydrogenRules()) addCharmmName(rule.name, rule.type);
+    for (const TypeRule& rule : charmmHTypes) addCharmmName(rule.name, rule.type);
     addCharmmName({"DUM"}, 99);
 }
 

@@ -61,8 +61,7 @@ public:
             const auto a = parameters_.dictionary.findCharmmName(nameA);
             const auto b = parameters_.dictionary.findCharmmName(nameB);
             if (!whole || !a || !b) {
-                mmPrintf("Couldn't parse line in BOND section.\n>> %s\n", line.c_str());
-                return State::SetupFailed;
+                return refuseLine("Couldn't parse line in BOND section.", line.c_str());
             }
             parameters_.charmmBondRules.push_back({std::min(*a, *b), std::max(*a, *b), k / kcalPerMdyneAngstrom, r0});
         }
@@ -117,8 +116,7 @@ private:
         double polarisability = 0;  // read past, as CHARMM itself does
         CharmmVdwRow row;
         if (fields.read(name, polarisability, row.atom.eps, row.atom.radius) != 4) {
-            mmPrintf("cannot parse template in VDW section\n>> %s\n", line);
-            return State::SetupFailed;
+            return refuseLine("cannot parse template in VDW section", line);
         }
         row.in14Pairs = row.atom;
         fields.read(polarisability, row.in14Pairs.eps, row.in14Pairs.radius);
@@ -153,12 +151,10 @@ State readCharmmParams(TextFile file, uint32_t keyFlags, CharmmParameters& param
     if (const State state = reader.readSections(file, keyFlags & KeyFlag::Extend); failed(state)) {
         return explained(state, charmmFileNotRead);
     }
-    if (const State state = reader.readAromaticRules(); failed(state)) return explained(state, charmmTypesNotAssigned);
+    if (const State state = reader.readAromaticRules(); failed(state)) return explained(state, typesNotAssigned);
 
     if (keywordPrintLevel(keyFlags) >= 6) mmPrintf("   Reading in %d bond-stretch rules\n", reader.nBondLines());
-    return explained(
-        guardAllocation("Unable to allocate space to read in bond type data\n", [&] { return reader.readBondRules(); }),
-        parametersNotFound);
+    return explained(guardAllocation(noRoomForBondRows, [&] { return reader.readBondRules(); }), parametersNotFound);
 }
 
 }  // namespace qlmin

@@ -13,7 +13,6 @@
 namespace qlmin {
 
 inline constexpr const char* charmmFileNotRead = "Error finding charmm parameters\n";
-inline constexpr const char* charmmTypesNotAssigned = "Error in assigning types\n";
 
 struct CharmmBondRule {
     int lowType, highType;

@@ -30,7 +30,7 @@ std::vector<std::string_view> splitTokens(std::string_view line) {
 }
 
 /// A number, or the atomic number of a symbol; 0 for anything else.
-int numberOrElement(std::string_view token) {
+int charmmTypeNumber(std::string_view token) {
     int number = 0;
     return Scanner(token).next(number) ? number : elementFromSymbol(token);
 }
@@ -77,7 +77,7 @@ std::optional<TypeRule> parseTypeRuleLine(const char* line, const CharmmDict& di
         return std::nullopt;
     }
     std::vector<int> numbers;
-    std::transform(tokens.begin() + 4, tokens.end(), std::back_inserter(numbers), numberOrElement);
+    std::transform(tokens.begin() + 4, tokens.end(), std::back_inserter(numbers), charmmTypeNumber);
     if (failed(fillNeighbourLists(pattern, numbers, line))) return std::nullopt;
     return rule;
 }

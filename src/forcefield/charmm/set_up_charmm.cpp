@@ -86,17 +86,12 @@ State charmmStretchVdwTerms(FFContext& ctx, const CharmmParameters& parameters) 
     });
 }
 
-SetupResult typeAndBuild(FFContext& ctx, const CharmmParameters& parameters) {
-    const State state = guardAllocation("Unable to create memory for Merck Charges\n",
-                                        [&] { ctx.typing.formalCharges.assign(ctx.nAtoms, 0); });
-    if (failed(state)) return {state};
-
-    const TypingResult typing = xtocharmm(ctx, parameters.rules);
-    if (failed(typing.state)) return {explained(typing.state, charmmTypesNotAssigned)};
-    if (typing.nOutsideSet > 0 && ctx.printLevel >= 2) {
-        mmPrintf("Notice: %d atoms are not found in current parameter set\n", typing.nOutsideSet);
+State typeAndBuild(FFContext& ctx, const CharmmParameters& parameters) {
+    if (const State state = clearFormalCharges(ctx); failed(state)) return state;
+    if (const State state = xtocharmm(ctx, parameters.rules).state; failed(state)) {
+        return explained(state, typesNotAssigned);
     }
-    return {explained(charmmStretchVdwTerms(ctx, parameters), parametersNotFound), typing.nOutsideSet > 0};
+    return explained(charmmStretchVdwTerms(ctx, parameters), parametersNotFound);
 }
 
 }  // namespace
@@ -108,9 +103,9 @@ SetupResult setUpCharmm(FFContext& ctx) {
                         [&] { return loadFile(ctx.keyFlags, fresh); });
     if (failed(state)) return {state, true};
 
-    const SetupResult result = typeAndBuild(ctx, (fresh ? fresh : cachedFile())->parameters);
-    if (fresh && !failed(result.state)) cachedFile() = std::move(fresh);
-    return result;
+    const State built = typeAndBuild(ctx, (fresh ? fresh : cachedFile())->parameters);
+    if (fresh && !failed(built)) cachedFile() = std::move(fresh);
+    return {built};
 }
 
 }  // namespace qlmin

@@ -18,7 +18,7 @@ namespace {
 constexpr double linearAngle = 3.1384510609362035;
 
 /// The series with its minimum at theta0. Rappé and others, J. Am. Chem. Soc. 114, 10024 (1992).
-FourierAngleTerm cosineSeries(const Angle& angle, const Bend& bend) {
+FourierAngleTerm cosineSeries(const Angle& angle, const MmffBend& bend) {
     if (bend.theta0 == octahedralAngle) return {angle, bend.ka / 8, 0, 0, 0, 1};
     return cosineWell(angle, bend.ka, bend.theta0 * termRadiansPerDegree);
 }
@@ -31,7 +31,7 @@ public:
         ctx.terms.oopAtoms.reserve(ctx.nAtoms / 2);
     }
 
-    void add(const Angle& angle, const Bend& bend) {
+    void add(const Angle& angle, const MmffBend& bend) {
         switch (bend.form) {
         case BendForm::None: return;
         case BendForm::EndsExcluded: addPair(ctx_.pairs.ligandAnglePairs, angle.i, angle.k); return;
@@ -45,7 +45,7 @@ public:
     const AngleSources& sources() const { return sources_; }
 
 private:
-    void addPolynomial(const Angle& angle, const Bend& bend) {
+    void addPolynomial(const Angle& angle, const MmffBend& bend) {
         const double theta0 = bend.theta0 * termRadiansPerDegree;
         if (theta0 >= linearAngle) {
             ctx_.terms.linearAngleAtoms.push_back({angle, theta0, bend.ka, 0, 0});
@@ -58,7 +58,7 @@ private:
         note(sources_.stretchBends, coupling.source);
     }
 
-    void addCosineSeries(const Angle& angle, const Bend& bend) {
+    void addCosineSeries(const Angle& angle, const MmffBend& bend) {
         FourierAngleTerm term = cosineSeries(angle, bend);
         const auto& points = ctx_.terms.ligandPoints;
         for (int* end : {&term.i, &term.k}) {

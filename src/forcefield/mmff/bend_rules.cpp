@@ -52,13 +52,13 @@ AngleSite siteOf(const FFContext& ctx, const Angle& angle) {
             angleTypeOf(bondIJ.bondMmffType, bondJK.bondMmffType, ringSize)};
 }
 
-Bend bendOfRow(const AngleRow& row, char source) {
+MmffBend bendOfRow(const AngleRow& row, char source) {
     if (row.theta0 >= 0) return {BendForm::Polynomial, row.theta0, row.ka, source};
     return {BendForm::CosineSeries, row.theta0 >= -5 ? octahedralAngle : -row.theta0, row.ka, source};
 }
 
-std::optional<Bend> searchRows(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle,
-                               const AngleSite& site) {
+std::optional<MmffBend> searchRows(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle,
+                                   const AngleSite& site) {
     struct Step {
         int equivI, equivK;
         char level;
@@ -90,24 +90,24 @@ double idealAngle(const MmffTypeProps& centre, int nNeighbours) {
 }
 
 /// At an atom that gives a dative bond: a terminal or bridging carbonyl, say, or a pyridine on a metal.
-std::optional<Bend> donorBend(const MmffParameters& parameters, const AngleSite& site, int centreType,
-                              int nNeighbours) {
+std::optional<MmffBend> donorBend(const MmffParameters& parameters, const AngleSite& site, int centreType,
+                                  int nNeighbours) {
     const bool bridges = isMetal(site.endI.aspec) && isMetal(site.endK.aspec);
     if (site.ringSize == 0 && site.centre.lin == 1 && !bridges)
-        return Bend{BendForm::Polynomial, 180, 0, specialCentre};
+        return MmffBend{BendForm::Polynomial, 180, 0, specialCentre};
     if (nNeighbours <= 2) return std::nullopt;
     if (site.inSmallRing() && bridges) {
         const AngleRow* row =
             findAngleRow(parameters, static_cast<int>(site.type), anyMetalType, centreType, anyMetalType);
         if (row != nullptr) return bendOfRow(*row, specialCentre);
-        return Bend{BendForm::CosineSeries, 100, site.ringSize == 3 ? 0.15 : 0.675, specialCentre};
+        return MmffBend{BendForm::CosineSeries, 100, site.ringSize == 3 ? 0.15 : 0.675, specialCentre};
     }
-    if (site.ringSize == 0 && site.centre.arom != 0) return Bend{BendForm::CosineSeries, 130, 0.15, specialCentre};
+    if (site.ringSize == 0 && site.centre.arom != 0) return MmffBend{BendForm::CosineSeries, 130, 0.15, specialCentre};
     return std::nullopt;
 }
 
 /// At a centre whose type the file defines.
-Bend bendByCoordination(const FFContext& ctx, const MmffParameters& parameters, int centre, const AngleSite& site) {
+MmffBend bendByCoordination(const FFContext& ctx, const MmffParameters& parameters, int centre, const AngleSite& site) {
     if (site.bondIJ.bondK == 0 || site.bondJK.bondK == 0) return {BendForm::None};
     const int nNeighbours = ctx.bondTable.degree(centre);
     if (site.centre.chargeMark == ChargeMark::Plus) {
@@ -123,7 +123,7 @@ Bend bendByCoordination(const FFContext& ctx, const MmffParameters& parameters, 
 }
 
 /// The axial bonds of a bipyramid are those of class 1.
-Bend bipyramidBend(const AngleSite& site, double currentAngle) {
+MmffBend bipyramidBend(const AngleSite& site, double currentAngle) {
     const int nBonds = site.centre.crd;
     if (nBonds < 4) return {BendForm::CosineSeries, octahedralAngle, 0, specialCentre};
 
@@ -141,9 +141,9 @@ Bend bipyramidBend(const AngleSite& site, double currentAngle) {
 }
 
 /// At an x-type centre.
-Bend bendByGeometry(uint32_t keyFlags, const AngleSite& site, double currentAngle) {
+MmffBend bendByGeometry(uint32_t keyFlags, const AngleSite& site, double currentAngle) {
     const auto towards = [](double theta0, double ka = 0) {
-        return Bend{BendForm::Polynomial, theta0, ka, specialCentre};
+        return MmffBend{BendForm::Polynomial, theta0, ka, specialCentre};
     };
     if (keyFlags & KeyFlag::DefZero) return {BendForm::None};
     if (keyFlags & KeyFlag::FMissing) return towards(currentAngle, holdingConstant);
@@ -164,8 +164,8 @@ Bend bendByGeometry(uint32_t keyFlags, const AngleSite& site, double currentAngl
     }
 }
 
-Bend bendByRule(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle, const AngleSite& site,
-                std::span<const Vec3> xyz) {
+MmffBend bendByRule(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle, const AngleSite& site,
+                    std::span<const Vec3> xyz) {
     if (site.centre.aspec == Element::Dummy) return {BendForm::None};
     if (site.type == AngleType::Eta) return {BendForm::EndsExcluded};
     if (site.centre.geometry == Geometry::None) return bendByCoordination(ctx, parameters, angle.j, site);
@@ -221,12 +221,13 @@ BendForm formWithDummyEnds(const FFContext& ctx, const Angle& angle, BendForm fo
 
 }  // namespace
 
-Bend findBend(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle, std::span<const Vec3> xyz) {
+MmffBend findBend(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle,
+                  std::span<const Vec3> xyz) {
     const AngleSite site = siteOf(ctx, angle);
     if (site.type == AngleType::Eta && site.inSmallRing()) return {BendForm::None};
 
-    const std::optional<Bend> found = searchRows(ctx, parameters, angle, site);
-    Bend bend = found ? *found : bendByRule(ctx, parameters, angle, site, xyz);
+    const std::optional<MmffBend> found = searchRows(ctx, parameters, angle, site);
+    MmffBend bend = found ? *found : bendByRule(ctx, parameters, angle, site, xyz);
     if (bend.form != BendForm::Polynomial && bend.form != BendForm::CosineSeries) return bend;
     if (!(std::abs(bend.theta0) > 1)) return {BendForm::EndsExcluded};
 

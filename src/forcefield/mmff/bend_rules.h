@@ -30,10 +30,10 @@ enum class BendForm {
     EndsOneFour,   ///< no term, and the end atoms interact as a 1-4 pair
 };
 
-/// A `Bend::theta0` that asks for minima at both 90° and 180°.
+/// A `MmffBend::theta0` that asks for minima at both 90° and 180°.
 inline constexpr double octahedralAngle = -90;
 
-struct Bend {
+struct MmffBend {
     BendForm form = BendForm::Polynomial;
     double theta0 = 0;  ///< degrees
     double ka = 0;      ///< md·Å/rad²
@@ -42,6 +42,7 @@ struct Bend {
     AngleType type = AngleType::Plain;
 };
 
-Bend findBend(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle, std::span<const Vec3> xyz);
+MmffBend findBend(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle,
+                  std::span<const Vec3> xyz);
 
 }  // namespace qlmin

@@ -1,6 +1,5 @@
 #include "forcefield/mmff/element_data.h"
 
-#include <algorithm>
 #include <array>
 
 #include "support/elements.h"
@@ -46,11 +45,6 @@ const ElementData& dataOf(int atomicNumber) {
 double covalentRadius(int atomicNumber) { return dataOf(atomicNumber).radius; }
 
 double electronegativity(int atomicNumber) { return dataOf(atomicNumber).electronegativity; }
-
-int periodicRow(int atomicNumber) {
-    constexpr std::array nobleGases{2, 10, 18, 36, 54, 86};
-    return static_cast<int>(std::ranges::lower_bound(nobleGases, atomicNumber) - nobleGases.begin());
-}
 
 std::optional<int> transitionSeries(int atomicNumber) {
     if (atomicNumber >= 21 && atomicNumber <= 30) return 1;

@@ -8,8 +8,6 @@ namespace qlmin {
 /// Å.
 double covalentRadius(int atomicNumber);
 double electronegativity(int atomicNumber);
-/// 0 for hydrogen and helium, 1 for lithium to neon, and so on up to 6.
-int periodicRow(int atomicNumber);
 /// 1 to 4 for the 3d to 6d metals; the last two include the f block.
 std::optional<int> transitionSeries(int atomicNumber);
 

@@ -17,11 +17,6 @@ LineKind kindOfLine(const char* line) {
     }
 }
 
-State refuseLine(const char* complaint, const char* line) {
-    mmPrintf("%s\n>> %s\n", complaint, line);
-    return State::SetupFailed;
-}
-
 SectionReader::SectionReader(TextFile& file, const ParamFileIndex& index, Section section)
     : file_(file), index_(index[section]), section_(section) {}
 

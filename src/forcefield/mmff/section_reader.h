@@ -10,6 +10,7 @@
 #include "support/files.h"
 #include "support/state.h"
 #include "support/text.h"
+#include "typing/file_rules.h"
 
 namespace qlmin {
 
@@ -39,9 +40,6 @@ struct ParamFileIndex {
 enum class LineKind { Comment, Blank, Directive, Data };
 
 LineKind kindOfLine(const char* line);
-
-/// Prints the complaint and quotes the line; returns the state of a set-up that ends there.
-State refuseLine(const char* complaint, const char* line);
 
 class SectionReader {
 public:

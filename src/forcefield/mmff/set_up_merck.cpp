@@ -66,7 +66,7 @@ State selectParameters(const FFContext& ctx) {
     auto wanted = std::ranges::find_if(files, [&](const auto& file) { return file->choice == choice; });
     if (wanted == files.end()) {
         const bool oddPrintLevel = ctx.keywordPrintLevel() % 2 != 0;
-        const State state = guardAllocation("Unable to allocate space to read in bond type data\n", [&] {
+        const State state = guardAllocation(noRoomForBondRows, [&] {
             return readIntoCache(choice, oddPrintLevel ? UnknownSections::Reported : UnknownSections::Ignored);
         });
         if (failed(state)) return state;
@@ -87,15 +87,10 @@ void noteAddedTypes(const FFContext& ctx, int nOutsideSet) {
 }
 
 SetupResult typeAtoms(FFContext& ctx, const FileRules& rules, std::span<const Vec3> xyz) {
-    const State allocated = guardAllocation("Unable to create memory for Merck Charges\n",
-                                            [&] { ctx.typing.formalCharges.assign(ctx.nAtoms, 0); });
-    if (failed(allocated)) return {allocated};
+    if (const State state = clearFormalCharges(ctx); failed(state)) return {state};
 
     const TypingResult typed = xtomerck(ctx, rules, xyz);
-    if (failed(typed.state)) {
-        mmPrintf("Error in assigning types\n");
-        return {typed.state == State::OutOfMemory ? State::OutOfMemory : State::SetupFailed};
-    }
+    if (failed(typed.state)) return {explained(typed.state, typesNotAssigned)};
     if (ctx.printLevel > 1) noteAddedTypes(ctx, typed.nOutsideSet);
     return {State::Success, typed.nOutsideSet > 0};
 }

@@ -1,17 +1,9 @@
 // Which rings an angle or a torsion lies in.
 #pragma once
 
-#include <algorithm>
-#include <span>
-
 #include "context/atom_typing.h"
 
 namespace qlmin {
-
-inline bool ringHolds(const Ring& ring, int atom) {
-    const auto atoms = std::span(ring.atoms).first(ring.size);
-    return std::ranges::find(atoms, atom) != atoms.end();
-}
 
 /// Calls visit(ring) for each of the smallest rings of `a` that also holds `b` and `c`.
 template <class Visit>
@@ -20,7 +12,7 @@ void forEachCommonRing(const AtomTyping& typing, int a, int b, int c, Visit&& vi
     for (const int index : typing.ringMembership[a]) {
         if (index == noRing) return;
         const Ring& ring = typing.rings[index];
-        if (ringHolds(ring, b) && ringHolds(ring, c)) visit(ring);
+        if (ring.holds(b) && ring.holds(c)) visit(ring);
     }
 }
 
@@ -43,8 +35,8 @@ inline TorsionRings ringsOfTorsion(const AtomTyping& typing, int i, int j, int k
     TorsionRings rings;
     forEachCommonRing(typing, i, j, k, [&](const Ring& ring) {
         rings.three = rings.three || ring.size == 3;
-        rings.four = rings.four || (ring.size == 4 && ringHolds(ring, l));
-        rings.five = rings.five || (ring.size == 5 && ringHolds(ring, l));
+        rings.four = rings.four || (ring.size == 4 && ring.holds(l));
+        rings.five = rings.five || (ring.size == 5 && ring.holds(l));
     });
     rings.three = rings.three || smallestCommonRing(typing, j, k, l) == 3;
     return rings;

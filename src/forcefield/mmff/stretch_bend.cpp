@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
-#include "forcefield/mmff/element_data.h"
 #include "forcefield/mmff/terms.h"
 #include "support/elements.h"
 
@@ -17,8 +17,32 @@ int stretchBendType(AngleType angleType, bool firstIsConjugated) {
     return (firstIsConjugated ? withFirst : withSecond)[static_cast<std::size_t>(angleType)];
 }
 
-StretchBendRow oriented(const StretchBendRow& row, bool forwards) {
-    return forwards ? row : StretchBendRow{row.kbaKJI, row.kbaIJK};
+std::optional<StretchBendRow> oriented(const StretchBendRow* row, bool forwards) {
+    if (row == nullptr) return std::nullopt;
+    return forwards ? *row : StretchBendRow{row->kbaKJI, row->kbaIJK};
+}
+
+/// A row starts at the lower type. Between equal types one row of type 1 serves for type 2 as well.
+std::optional<StretchBendRow> findStbnRow(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle,
+                                          AngleType type) {
+    const int typeI = typeOf(ctx, angle.i);
+    const int typeK = typeOf(ctx, angle.k);
+    const bool conjugatedIJ = isConjugated(ctx, angle.bondIJ);
+    const bool sharesRow = typeI == typeK && type == AngleType::OneConjugated;
+    const int rowType =
+        stretchBendType(type, sharesRow || (typeI <= typeK ? conjugatedIJ : isConjugated(ctx, angle.bondJK)));
+    return oriented(
+        parameters.stbnRowTable.find({rowType, std::min(typeI, typeK), typeOf(ctx, angle.j), std::max(typeI, typeK)}),
+        sharesRow ? conjugatedIJ : typeI < typeK);
+}
+
+/// The default for three rows of the periodic table.
+std::optional<StretchBendRow> findDfsbRow(const FFContext& ctx, const MmffParameters& parameters, const Angle& angle) {
+    const auto rowOf = [&](int atom) { return periodicRow(propsOf(ctx, atom).aspec); };
+    const int rowI = rowOf(angle.i);
+    const int rowK = rowOf(angle.k);
+    return oriented(parameters.dfsbRowTable.find({std::min(rowI, rowK), rowOf(angle.j), std::max(rowI, rowK)}),
+                    rowI < rowK);
 }
 
 }  // namespace
@@ -28,23 +52,9 @@ StretchBend findStretchBend(const FFContext& ctx, const MmffParameters& paramete
     constexpr StretchBend uncoupled{{0, 0}, '*'};
     const MmffTypeProps& centre = propsOf(ctx, angle.j);
     if (centre.chargeMark == ChargeMark::Star) return uncoupled;
-
-    // A row starts at the lower type or, between equal types, at the conjugated bond.
-    const int typeI = typeOf(ctx, angle.i);
-    const int typeK = typeOf(ctx, angle.k);
-    const auto isConjugated = [&](int bond) { return ctx.terms.bondAtoms[bond].bondMmffType == 1; };
-    const bool forwards =
-        typeI < typeK || (typeI == typeK && isConjugated(angle.bondIJ) && !isConjugated(angle.bondJK));
-    const int rowType = stretchBendType(type, isConjugated(forwards ? angle.bondIJ : angle.bondJK));
-    const StretchBendRow* row =
-        parameters.stbnRowTable.find({rowType, std::min(typeI, typeK), typeOf(ctx, angle.j), std::max(typeI, typeK)});
-    if (row != nullptr) return {oriented(*row, forwards), ' '};
+    if (const auto row = findStbnRow(ctx, parameters, angle, type)) return {*row, ' '};
     if (type == AngleType::Eta) return uncoupled;
-
-    const int rowI = periodicRow(propsOf(ctx, angle.i).aspec);
-    const int rowK = periodicRow(propsOf(ctx, angle.k).aspec);
-    row = parameters.dfsbRowTable.find({std::min(rowI, rowK), periodicRow(centre.aspec), std::max(rowI, rowK)});
-    if (row != nullptr) return {oriented(*row, rowI < rowK), '*'};
+    if (const auto row = findDfsbRow(ctx, parameters, angle)) return {*row, '*'};
 
     if (ctx.isDummy(angle.i) || ctx.isDummy(angle.j) || ctx.isDummy(angle.k)) return uncoupled;
     if (centre.geometry == Geometry::None) return {{0.25, 0.25}, '*'};

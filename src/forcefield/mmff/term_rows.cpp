@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "forcefield/set_up_steps.h"
+
 namespace qlmin {
 namespace {
 
@@ -181,8 +183,7 @@ State readTermRows(TextFile& file, const ParamFileIndex& index, const MmffFileCh
                              .oop = index[Section::Oop].nLines,
                              .torsion = index[Section::Tor].nLines};
 
-    State state = guardAllocation("Unable to allocate space to read in bond type data\n",
-                                  [&] { return readBondSections(file, index, parameters); });
+    State state = guardAllocation(noRoomForBondRows, [&] { return readBondSections(file, index, parameters); });
     if (!failed(state) && choice.solvent != SolventSection::None) {
         state = guardAllocation("Unable to allocate space to read in Solvent type data\n", [&] {
             return readSolventRows({file, index, Section::Solvent}, choice.solvent, parameters.solventRowTable);

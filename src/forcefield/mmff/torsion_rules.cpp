@@ -44,7 +44,7 @@ Barriers threefoldBarrier(const MmffTypeProps& j, const MmffTypeProps& k, char r
 
 /// About a bond from a tetrahedral atom, which turns freely against a pi system.
 std::optional<Barriers> tetrahedralBarrier(const MmffTypeProps& tetrahedral, const MmffTypeProps& other, char rule) {
-    if (other.crd == 3 && (other.val == 4 || other.val == 34 || other.mltb != 0)) return std::nullopt;
+    if (other.crd == 3 && (other.val == 4 || other.val == resonantValence || other.mltb != 0)) return std::nullopt;
     if (other.crd == 2 && (other.val == 3 || other.mltb != 0)) return std::nullopt;
     return threefoldBarrier(tetrahedral, other, rule);
 }
@@ -81,6 +81,7 @@ std::optional<Barriers> barrierByRule(const MmffTypeProps& j, const MmffTypeProp
     if (j.crd == 4) return tetrahedralBarrier(j, k, 'e');
     if (k.crd == 4) return tetrahedralBarrier(k, j, 'f');
 
+    // Asked of both ends alike, so that the order of the atoms does not matter.
     const auto isHypervalent = [](const MmffTypeProps& atom) {
         return atom.crd > 3 || atom.geometry == Geometry::TrigonalBipyramidal || atom.geometry == Geometry::Octahedral;
     };

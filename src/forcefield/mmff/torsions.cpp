@@ -32,14 +32,13 @@ bool isAmidiniumDoubleBond(const FFContext& ctx, int j, int k) {
 }
 
 int torsionTypeOf(const FFContext& ctx, const Dihedral& dihedral, TorsionRings rings) {
-    const auto isConjugated = [&](int bond) { return ctx.terms.bondAtoms[bond].bondMmffType == 1; };
     if (rings.four) return TorsionType::Ring4;
-    if (isConjugated(dihedral.bondJK)) return TorsionType::Conjugated;
+    if (isConjugated(ctx, dihedral.bondJK)) return TorsionType::Conjugated;
 
     const auto isAlkyl = [&](int atom) { return typeOf(ctx, atom) == MmffType::AlkylC; };
     const bool inPuckeredRing5 =
         rings.five && std::ranges::any_of(std::array{dihedral.i, dihedral.j, dihedral.k, dihedral.l}, isAlkyl);
-    if (!isConjugated(dihedral.bondIJ) && !isConjugated(dihedral.bondKL)) {
+    if (!isConjugated(ctx, dihedral.bondIJ) && !isConjugated(ctx, dihedral.bondKL)) {
         return inPuckeredRing5 ? TorsionType::Ring5 : TorsionType::Plain;
     }
     if (inPuckeredRing5 && propsOf(ctx, dihedral.j).mltb > 1 && propsOf(ctx, dihedral.k).mltb > 1) {

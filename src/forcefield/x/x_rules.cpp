@@ -4,12 +4,13 @@
 #include <array>
 
 #include "forcefield/x/atom_geometry.h"
+#include "support/elements.h"
 #include "typing/geometry_class.h"
 
 namespace qlmin {
 namespace {
 
-/// Single-bond lengths in Å, by the rows of the periodic table.
+/// Single-bond lengths in Å, by the rows of the periodic table; the last serves for the seventh too.
 constexpr std::array<std::array<double, 6>, 6> bondLengthRowTable{{
     {0.75, 1.0, 1.4, 1.6, 1.7, 1.8},
     {1.0, 1.5, 1.8, 2.1, 2.1, 2.2},
@@ -38,9 +39,9 @@ constexpr std::array<std::array<int, 5>, 5> xTorsionPeriodicity{{
     {0, 0, 0, 0, 0},
 }};
 
-int periodicRow(int element) {
-    constexpr std::array lastOfRow{2, 10, 18, 36, 54};
-    return static_cast<int>(std::ranges::lower_bound(lastOfRow, element) - lastOfRow.begin());
+double singleBondLength(int elementI, int elementJ) {
+    const auto rowOf = [](int element) { return std::min<int>(periodicRow(element), bondLengthRowTable.size() - 1); };
+    return bondLengthRowTable[rowOf(elementI)][rowOf(elementJ)];
 }
 
 /// A bipyramid looks fourfold along an axial-equatorial pair of bonds.
@@ -65,7 +66,7 @@ Stretch XRules::defaultXStretch(int i, int j, int bondType) const {
         return {pointDistance(xyz_[i], xyz_[j]), bondType < 0 ? etaBondK : singleBondK};
     }
     const int order = bondType >= BondType::Ligand && bondType <= BondType::Aromatic ? bondType : BondType::Single;
-    const double single = bondLengthRowTable[periodicRow(ctx_.atomicNumbers[i])][periodicRow(ctx_.atomicNumbers[j])];
+    const double single = singleBondLength(ctx_.atomicNumbers[i], ctx_.atomicNumbers[j]);
     return {single * bondOrderLengthFactors[order], singleBondK * bondOrderForceFactors[order]};
 }
 
