@@ -49,10 +49,10 @@ public:
 private:
     static constexpr int unreached = -1;
 
-    void reach(int atom, int from) {
-        parent_[atom] = from;
-        depth_[atom] = from == noAtom ? 0 : depth_[from] + 1;
-        reached_.push_back(atom);
+    void reach(int child, int parent) {
+        parent_[child] = parent;
+        depth_[child] = parent == noAtom ? 0 : depth_[parent] + 1;
+        reached_.push_back(child);
     }
 
     BondTable bonds_;

@@ -86,10 +86,12 @@ private:
         }
     }
 
-    /// Recurses at most `maxRingSize` deep. An atom on the path counts as out of reach.
-    void searchRingPaths() {
+    /// An atom on the path counts as out of reach.
+    void searchRingPaths() {  // NOLINT(misc-no-recursion): at most `maxRingSize` deep
         const int last = path_.atoms[path_.size - 1];
-        forEachLinked(bonds_, last, [&](int next) {
+        for (const Neighbour neighbour : bonds_.neighbours(last)) {
+            if (!isLink(last, neighbour)) continue;
+            const int next = neighbour.atom;
             const int distance = distance_[next];
             if (next == path_.atoms[0]) {
                 if (path_.atoms[1] < last) addRing();
@@ -100,7 +102,7 @@ private:
                 path_.atoms[--path_.size] = 0;
                 distance_[next] = distance;
             }
-        });
+        }
     }
 
     void addRing() {

@@ -6,10 +6,12 @@
 
 namespace qlmin {
 
+inline bool isLink(int atom, Neighbour neighbour) { return neighbour.type > 0 && neighbour.atom != atom; }
+
 template <class Visit>
 void forEachLinked(BondTable bonds, int atom, Visit visit) {
     for (const Neighbour neighbour : bonds.neighbours(atom)) {
-        if (neighbour.type > 0 && neighbour.atom != atom) visit(neighbour.atom);
+        if (isLink(atom, neighbour)) visit(neighbour.atom);
     }
 }
 

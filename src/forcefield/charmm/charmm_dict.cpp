@@ -9,7 +9,8 @@ CharmmDict::CharmmDict() {
         if (rule.pattern.element >= 0) addCharmmName(rule.name, rule.type);
     }
     for (const TypeRule& rule : charmmHTypes) addCharmmName(rule.name, rule.type);
-    addCharmmName({"DUM"}, 99);
+    constexpr int dummyType = 99;
+    addCharmmName({"DUM"}, dummyType);
 }
 
 void CharmmDict::addCharmmName(const TypeName& name, int type) {

@@ -12,8 +12,15 @@
 
 namespace qlmin {
 
-/// The class of a row that serves bridge and eta bonds.
-inline constexpr int anyNegativeBondClass = -1;
+/// An eta bond has its negative bond type for a class.
+struct BondClass {
+    enum : int {
+        AnyNegative = -1,  ///< of a row that serves bridge and eta bonds
+        Plain = 0,
+        Conjugated = 1,  ///< also the axial bonds of a trigonal bipyramid, and ligand and bridge bonds
+    };
+};
+
 /// In an outer column of an ANG row.
 inline constexpr int anyMetalType = -1000;
 
@@ -84,7 +91,7 @@ struct MmffParameters {
 template <class Row>
 const Row* findBondParamRow(const RowTable<2, Row>& table, int bondClass, int typeA, int typeB) {
     return table.find({std::min(typeA, typeB), std::max(typeA, typeB)}, [=](const Row& row) {
-        if (bondClass < 0) return row.bondClass == anyNegativeBondClass || row.bondClass == bondClass;
+        if (bondClass < 0) return row.bondClass == BondClass::AnyNegative || row.bondClass == bondClass;
         if (row.bondClass == bondClass) return true;
         const MmffTypeProps& a = mmffTypeProps(typeA);
         const MmffTypeProps& b = mmffTypeProps(typeB);

@@ -25,22 +25,24 @@ bool staysUnconjugated(int type, int otherType) {
     }
 }
 
-/// 1 for a single bond between conjugating atoms or at a trigonal bipyramid, and for ligand and bridge bonds.
-int bondClassOf(int typeI, int typeJ, int bondType) {
-    if (bondType < BondType::Bridge) return bondType;
-    if (bondType != BondType::Single) return bondType < BondType::Single ? 1 : 0;
-
+bool isConjugatedSingleBond(int typeI, int typeJ) {
     const MmffTypeProps& a = mmffTypeProps(typeI);
     const MmffTypeProps& b = mmffTypeProps(typeJ);
     const auto conjugates = [](const MmffTypeProps& atom) { return atom.mltb > 1 || atom.arom != 0; };
-    if (conjugates(a) && conjugates(b))
-        return staysUnconjugated(typeI, typeJ) || staysUnconjugated(typeJ, typeI) ? 0 : 1;
-    return a.geometry == Geometry::TrigonalBipyramidal || b.geometry == Geometry::TrigonalBipyramidal ? 1 : 0;
+    if (conjugates(a) && conjugates(b)) return !staysUnconjugated(typeI, typeJ) && !staysUnconjugated(typeJ, typeI);
+    return a.geometry == Geometry::TrigonalBipyramidal || b.geometry == Geometry::TrigonalBipyramidal;
+}
+
+int bondClassOf(int typeI, int typeJ, int bondType) {
+    if (bondType < BondType::Bridge) return bondType;
+    const bool conjugated =
+        bondType == BondType::Single ? isConjugatedSingleBond(typeI, typeJ) : bondType < BondType::Single;
+    return conjugated ? BondClass::Conjugated : BondClass::Plain;
 }
 
 StretchParameters findStretch(const MmffParameters& parameters, int typeI, int typeJ, int bondType, int bondClass) {
     const auto& table = parameters.bondRowTable;
-    const BondRow* row = bondType < 0 ? findBondParamRow(table, anyNegativeBondClass, typeI, typeJ) : nullptr;
+    const BondRow* row = bondType < 0 ? findBondParamRow(table, BondClass::AnyNegative, typeI, typeJ) : nullptr;
     if (row == nullptr) row = findBondParamRow(table, bondClass, typeI, typeJ);
     if (row != nullptr) return {row->kb, row->r0};
 

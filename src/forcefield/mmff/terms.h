@@ -26,8 +26,9 @@ void assignSolvationRows(FFContext& ctx, std::span<const SolventRow> rows);
 inline int typeOf(const FFContext& ctx, int atom) { return ctx.typing.atomTypes[atom]; }
 inline const MmffTypeProps& propsOf(const FFContext& ctx, int atom) { return mmffTypeProps(typeOf(ctx, atom)); }
 
-/// Whether the bond is of class 1.
-inline bool isConjugated(const FFContext& ctx, int bond) { return ctx.terms.bondAtoms[bond].bondMmffType == 1; }
+inline bool isConjugated(const FFContext& ctx, int bond) {
+    return ctx.terms.bondAtoms[bond].bondMmffType == BondClass::Conjugated;
+}
 
 /// Whether a type lies beyond the published set. An x-type does, whichever number it happened to get.
 inline bool isAddedType(int type) { return type > 100 || isXType(type); }

@@ -69,26 +69,36 @@ Barriers saturatedBarrier(const MmffTypeProps& j, const MmffTypeProps& k) {
     return product > 0 ? Barriers{{0, -std::sqrt(product), 0, 0}, 'h'} : threefoldBarrier(j, k, 'h');
 }
 
+Barriers aromaticBarrier(const MmffTypeProps& j, const MmffTypeProps& k) {
+    const double strength = (j.val == 3 && k.val == 4) || (j.val == 4 && k.val == 3) ? 0.5 : 1;
+    return piBarrier(j, k, strength * (j.pilp == 0 && k.pilp == 0 ? 0.5 : 0.3), 'b');
+}
+
+bool sharesDoubleBond(const MmffTypeProps& j, const MmffTypeProps& k) {
+    return (j.mltb == 2 && k.mltb != 0) || (k.mltb == 2 && j.mltb != 0);
+}
+
+/// A multiple bond beside another, or beside a lone pair.
+bool canConjugate(const MmffTypeProps& j, const MmffTypeProps& k) {
+    return (j.mltb != 0 && (k.mltb != 0 || k.pilp != 0)) || (k.mltb != 0 && j.pilp != 0);
+}
+
+/// Asked of both ends alike, so that the order of the atoms does not matter.
+bool isHypervalent(const MmffTypeProps& atom) {
+    return atom.crd > 3 || atom.geometry == Geometry::TrigonalBipyramidal || atom.geometry == Geometry::Octahedral;
+}
+
 std::optional<Barriers> barrierByRule(const MmffTypeProps& j, const MmffTypeProps& k, int bondClass, int bondType) {
-    if (bondClass == 0 && j.arom == 1 && k.arom == 1) {
-        const double strength = (j.val == 3 && k.val == 4) || (j.val == 4 && k.val == 3) ? 0.5 : 1;
-        return piBarrier(j, k, strength * (j.pilp == 0 && k.pilp == 0 ? 0.5 : 0.3), 'b');
-    }
-    if (bondClass == 0 && ((j.mltb == 2 && k.mltb != 0) || (k.mltb == 2 && j.mltb != 0))) {
-        return piBarrier(j, k, j.mltb == k.mltb ? 1.0 : 0.4, 'c');
+    if (bondClass == BondClass::Plain) {
+        if (j.arom == 1 && k.arom == 1) return aromaticBarrier(j, k);
+        if (sharesDoubleBond(j, k)) return piBarrier(j, k, j.mltb == k.mltb ? 1.0 : 0.4, 'c');
     }
     if (j.crd == 4 && k.crd == 4) return threefoldBarrier(j, k, 'd');
     if (j.crd == 4) return tetrahedralBarrier(j, k, 'e');
     if (k.crd == 4) return tetrahedralBarrier(k, j, 'f');
-
-    // Asked of both ends alike, so that the order of the atoms does not matter.
-    const auto isHypervalent = [](const MmffTypeProps& atom) {
-        return atom.crd > 3 || atom.geometry == Geometry::TrigonalBipyramidal || atom.geometry == Geometry::Octahedral;
-    };
     if (isHypervalent(j) || isHypervalent(k)) return Barriers{{0, 0, 0, sigmaShare(j, k)}, 'x'};
 
-    const bool conjugated = (j.mltb != 0 && (k.mltb != 0 || k.pilp != 0)) || (k.mltb != 0 && j.pilp != 0);
-    if (conjugated && (bondClass == 1 || bondType == BondType::Single)) {
+    if (canConjugate(j, k) && (bondClass == BondClass::Conjugated || bondType == BondType::Single)) {
         if (j.pilp == 1 && k.pilp == 1) return std::nullopt;
         return piBarrier(j, k, conjugatedPiOrder(j, k), 'g');
     }
