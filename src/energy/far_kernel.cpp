@@ -2,6 +2,7 @@
 #include "energy/far_kernel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "energy/pair_kernel.h"
 #include "energy/pair_rows.h"
@@ -25,13 +26,9 @@ struct Columns {
 Columns spreadIntoColumns(CountedVector<double>& work, std::span<const Vec3> xyz) {
     const int length = wholeVectors(static_cast<int>(xyz.size()));
     work.assign(static_cast<std::size_t>(Columns::count) * length, 0);
-    Columns c{length};
-    double* next = work.data();
-    for (double** column :
-         {&c.x, &c.y, &c.z, &c.charge, &c.gx, &c.gy, &c.gz, &c.xx, &c.xy, &c.xz, &c.yy, &c.yz, &c.zz}) {
-        *column = next;
-        next += length;
-    }
+    auto next = [column = work.data(), length]() mutable { return std::exchange(column, column + length); };
+    const Columns c{length, next(), next(), next(), next(), next(), next(),
+                    next(), next(), next(), next(), next(), next(), next()};
     for (std::size_t i = 0; i < xyz.size(); ++i) c.x[i] = xyz[i].x, c.y[i] = xyz[i].y, c.z[i] = xyz[i].z;
     return c;
 }

@@ -62,9 +62,9 @@ AtomSurface OverlapWalk::surfaceOf(int atom) {
         before *= overlap.f;
     }
     double after = 1;
-    for (auto overlap = overlaps_.rbegin(); overlap != overlaps_.rend(); ++overlap) {
-        overlap->others *= after;
-        after *= overlap->f;
+    for (std::size_t k = overlaps_.size(); k-- > 0;) {
+        overlaps_[k].others *= after;
+        after *= overlaps_[k].f;
     }
     return {wholeArea(atom), before, overlaps_};
 }
