@@ -1,26 +1,13 @@
 // The table of energy components, with the size of each group's gradient.
-#include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "context/reports.h"
 #include "support/messages.h"
 #include "support/number_format.h"
+#include "support/spread.h"
 
 namespace qlmin {
 namespace {
-
-struct GradientSize {
-    double sumOfSquares = 0;
-    double largestSquare = 0;
-
-    void add(Vec3 g) {
-        sumOfSquares += squaredLength(g);
-        largestSquare = std::max(largestSquare, squaredLength(g));
-    }
-    double largest() const { return std::sqrt(largestSquare); }
-    double rms(int nAtoms) const { return std::sqrt(sumOfSquares) / std::sqrt(nAtoms); }
-};
 
 /// One distance class of the non-bonded pairs.
 struct Column {
@@ -34,8 +21,8 @@ struct Column {
 using Columns = std::array<Column, 4>;
 
 struct GradientSizes {
-    std::array<GradientSize, Buffer::Count> ofBuffer;
-    GradientSize total;
+    std::array<Spread, Buffer::Count> ofBuffer;
+    Spread total;
 };
 
 const char* number(double value) { return fmtNum(4, value); }
@@ -66,10 +53,10 @@ GradientSizes measureGradient(const FFContext& ctx, const Columns& columns) {
         for (int buffer = 0; buffer < Buffer::Count; ++buffer) {
             if (hidden[buffer]) continue;
             const Vec3 g = ctx.energy.gradientBuffers[buffer][atom];
-            sizes.ofBuffer[buffer].add(g);
+            sizes.ofBuffer[buffer].addSquare(squaredLength(g));
             total += g;
         }
-        sizes.total.add(total);
+        sizes.total.addSquare(squaredLength(total));
     }
     return sizes;
 }
@@ -140,14 +127,14 @@ void printEnvironmentRow(const EnergyComponents& e) {
     }
 }
 
-void printGradientRows(const GradientSizes& sizes, const Columns& columns, int nAtoms) {
+void printGradientRows(const GradientSizes& sizes, const Columns& columns) {
     const auto printRow = [&](const char* title, auto measure) {
         const auto of = [&](int buffer) { return number(measure(sizes.ofBuffer[buffer])); };
         mmPrintf("\n    %s     %s         %s", title, of(Buffer::Bonded), of(Buffer::Torsion));
         forShown(columns, [&](const Column& column) { mmPrintf(" %s ", of(column.buffer)); });
     };
-    printRow("|Gmax|", [](const GradientSize& size) { return size.largest(); });
-    printRow("<|Gi|>", [&](const GradientSize& size) { return size.rms(nAtoms); });
+    printRow("|Gmax|", [](const Spread& size) { return size.largest(); });
+    printRow("<|Gi|>", [](const Spread& size) { return size.rms(); });
     mmPrintf("\n\n");
 }
 
@@ -163,11 +150,11 @@ void printEnergyComponents(const FFContext& ctx) {
     if (ctx.printLevel >= 2) {
         printTermRows(energies, columns, ctx.printLevel);
         printEnvironmentRow(energies);
-        printGradientRows(sizes, columns, ctx.nAtoms);
+        printGradientRows(sizes, columns);
     }
     mmPrintf("               ---- Energy ----       |Gmax| ---   <|Gi|> --- \n");
     mmPrintf("    Totals     %s     %s %s", fmtNum(8, energies[Slot::Total]), number(sizes.total.largest()),
-             number(sizes.total.rms(ctx.nAtoms)));
+             number(sizes.total.rms()));
     mmPrintf("\n\n");
 }
 

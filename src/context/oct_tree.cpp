@@ -11,6 +11,7 @@ constexpr int octants = 8;
 constexpr double leafRadius = 1.73 / 2;
 
 /// Appends the cube of `width` cells at `corner` with its descendants, unless it is empty, and returns its centre.
+// NOLINTNEXTLINE(misc-no-recursion): the width halves with every call, and a grid is at most 2^13 cells wide
 Vec3 addNode(OctTree& tree, Cell corner, int width) {
     const SortedGrid& grid = tree.grid;
     const std::size_t index = tree.nodes.size();

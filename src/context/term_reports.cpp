@@ -45,7 +45,7 @@ void printTermCounts(const FFContext& ctx) {
     line("Bend-Stretch", std::ssize(terms.mmffAngleAtoms));
     line("Linear Angles", std::ssize(terms.linearAngleAtoms));
     line("Out-Of-Plane", std::ssize(terms.oopAtoms));
-    line("1-4 Pairs", pairs.pairs14.pairCount());
+    line("1-4 Pairs", pairs.pairs14.pairCount());  // those within rigid groups have left the list
     if (ctx.printLevel >= 4) {
         line("Touching Pairs", pairs.touchPairs.pairCount());
         line("Near Pairs", pairs.nearPairs.pairCount());

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "support/allocation.h"
+#include "support/bond_table.h"
 
 namespace qlmin {
 
@@ -82,7 +83,7 @@ struct DihedralConstraintTerm : Dihedral {
 struct LigandPoint {
     int atom = 0;
     int nMembers = 0;
-    std::array<int, 30> memberAtoms{};
+    std::array<int, maxNeighbours> memberAtoms{};
     double ligandPointK = 0;  ///< md/Å of the spring to the centroid; 0 or less keeps the point exactly there
 
     std::span<const int> members() const { return std::span(memberAtoms).first(nMembers); }

@@ -155,7 +155,7 @@ ConstraintVerdict checkConstraints(const MmMolecule& molecule, const ConstraintC
     const double leniency = check.phase != ThawPhase::None && check.round >= 5 ? 50 : 1;
     Walk walk{.molecule = molecule,
               .check = check,
-              .printing = keywordPrintLevel(molecule.keyFlags) > 0,
+              .printing = isPrinting(molecule),
               .scale = std::pow(10.0, check.round + 1),
               .tolerance = square(molecule.keySettings.tolB / 0.0005 * 0.333 * leniency),
               .nStiffened = CountedVector<int>(molecule.nAtoms)};

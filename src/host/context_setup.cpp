@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "context/ff_context.h"
+#include "energy/charge_smoothing.h"
 #include "forcefield/set_up.h"
 #include "host/setup_reports.h"
 #include "support/allocation.h"
@@ -16,8 +17,6 @@
 
 namespace qlmin {
 namespace {
-
-constexpr const char* noMemoryForArrays = "Unable to allocate memory in Merck ForceField Calc. (1)\n";
 
 int clampedToInt(int64_t count) { return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())); }
 
@@ -34,7 +33,7 @@ int64_t constraintBondRoom(const MmMolecule& molecule, int nConstraints) {
 }
 
 State estimateBondCapacity(FFContext& ctx, int nConstraints) {
-    std::array<int32_t, 30> neighbours{};
+    std::array<int32_t, maxNeighbours> neighbours{};
     int64_t nEntries = 1;
     int64_t nAngles = 0;
     for (int32_t id = 1; id <= ctx.nAtoms; ++id) {
@@ -45,7 +44,7 @@ State estimateBondCapacity(FFContext& ctx, int nConstraints) {
         nAngles += degree * (degree - 1) / 2;
     }
     if (ctx.molecule->nBondEntries > 0) nEntries = ctx.molecule->nBondEntries;
-    const int64_t etaBonds = std::ssize(neighbours) * ctx.nDummyAtoms;
+    const int64_t etaBonds = int64_t{maxNeighbours} * ctx.nDummyAtoms;
     ctx.bondCapacity = clampedToInt(nEntries + ctx.nAtoms + constraintBondRoom(*ctx.molecule, nConstraints) + etaBonds +
                                     (ctx.forceField() == ForceField::Charmm ? nAngles : 0));
     return State::Success;
@@ -72,10 +71,14 @@ SetupResult setUpSybylOrX(FFContext& ctx, std::span<const Vec3> xyz) {
     return setUpX(ctx, xyz);
 }
 
-/// The molecule stays with SYBYL for later runs, too.
-SetupResult orElseSybyl(FFContext& ctx, std::span<const Vec3> xyz, const char* name, SetupResult result) {
+/// MMFF94 or CHARMM. After a fall-back the molecule stays with SYBYL for later runs, too.
+SetupResult setUpOrFallBack(FFContext& ctx, std::span<const Vec3> xyz) {
+    const bool charmm = ctx.forceField() == ForceField::Charmm;
+    resetForceField(ctx);
+    const SetupResult result = charmm ? setUpCharmm(ctx) : setUpMerck(ctx, xyz);
     if (!mayFallBack(ctx, result)) return result;
-    mmPrintf("Fatal Error in determining %s Atom types. Trying Sybyl\n", name);
+
+    mmPrintf("Fatal Error in determining %s Atom types. Trying Sybyl\n", charmm ? "Charmm" : "Merck");
     chooseForceField(ctx.molecule->keyFlags, ForceField::Sybyl);
     chooseForceField(ctx.keyFlags, ForceField::Sybyl);
     return setUpSybylOrX(ctx, xyz);
@@ -85,8 +88,8 @@ SetupResult setUpForceField(FFContext& ctx) {
     const std::span<const Vec3> xyz = coordinatesOf(*ctx.molecule);
     switch (ctx.forceField()) {
     case ForceField::Mmff94:
-    case ForceField::MmffUb: resetForceField(ctx); return orElseSybyl(ctx, xyz, "Merck", setUpMerck(ctx, xyz));
-    case ForceField::Charmm: resetForceField(ctx); return orElseSybyl(ctx, xyz, "Charmm", setUpCharmm(ctx));
+    case ForceField::MmffUb:
+    case ForceField::Charmm: return setUpOrFallBack(ctx, xyz);
     case ForceField::Sybyl: return setUpSybylOrX(ctx, xyz);
     case ForceField::XOnly:
         defaultAtomTypes(DefaultTypes::ForX, ctx.atomHints, ctx.atomicNumbers);
@@ -154,6 +157,7 @@ State assignForceField(FFContext& ctx, int nConstraints) {
     if (!(ctx.keyFlags & KeyFlag::Partial)) std::fill_n(ctx.molecule->movable, ctx.nAtoms, Movable::Free);
 
     const SetupResult result = setUpForceField(ctx);
+    // A force-field code that names none is reported by the summary.
     if (failed(result.state) && result.state != State::BadKeyword) return result.state;
     if (ctx.keywordPrintLevel() > 0) printRunSummary(ctx, nConstraints, result.usedExtensions);
     return result.usedExtensions ? acceptEstimates(ctx) : result.state;
@@ -177,7 +181,9 @@ State buildContext(MmMolecule& molecule, int nConstraints) {
         guardAllocation("Unable to allocate memory for holding Molecules params\n", [&] { createFFContext(molecule); });
     if (failed(state)) return state;
     FFContext& ctx = *molecule.ffContext;
-    if (ctx.printLevel > 1) printRangeDiagram(ctx.nonbondedRanges);
+    const NonbondedRanges& ranges = ctx.nonbondedRanges;
+    ctx.chargeSmoothing = setChargeSmoothingBuffered(ranges.farElect, ranges.farElect2, ctx.printLevel);
+    if (ctx.printLevel > 1) printRangeDiagram(ranges);
 
     if (const Solvation solvent = solvationOf(ctx.keyFlags2);
         solvent == Solvation::Sm50r || solvent == Solvation::Sm50rCheap) {
@@ -186,7 +192,8 @@ State buildContext(MmMolecule& molecule, int nConstraints) {
         if (failed(state)) return state;
     }
 
-    state = guardAllocation(noMemoryForArrays, [&] { return assignForceField(ctx, nConstraints); });
+    state = guardAllocation("Unable to allocate memory in Merck ForceField Calc. (1)\n",
+                            [&] { return assignForceField(ctx, nConstraints); });
     if (failed(state)) return state;
 
     state = guardAllocation(

@@ -1,5 +1,8 @@
 #include "host/derivative_check.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "support/messages.h"
 #include "support/number_format.h"
 
@@ -45,7 +48,7 @@ double checkHessianBlock(const FFContext& ctx, HessPairClass pairClass, int i, i
 }
 
 void printSpread(const char* title, const Spread& spread, double count) {
-    mmPrintf(" %-28s: Max   = %10s, average = %10s\n", title, fmtNum(2, std::sqrt(spread.largestSquare)),
+    mmPrintf(" %-28s: Max   = %10s, average = %10s\n", title, fmtNum(2, spread.largest()),
              fmtNum(2, std::sqrt((spread.sumOfSquares + 1e-7) / std::max(count, 1.0))));
 }
 
@@ -84,15 +87,14 @@ void checkVariable(const FFContext& ctx, DerivativeCheck& check, int variable, c
 
 void concludeCheck(const FFContext& ctx, const DerivativeCheck& check, DenseHessian numerical) {
     mmPrintf("\n Error in Analytical Gradient: worst = %10s, average = %10s\n",
-             fmtNum(2, std::sqrt(check.gradientError.largestSquare)),
-             fmtNum(2, std::sqrt(check.gradientError.sumOfSquares / std::max(ctx.variables.nVariables(), 1))));
+             fmtNum(2, check.gradientError.largest()), fmtNum(2, check.gradientError.rms()));
 
     Spread error;
     ctx.hessian.forEachBlock([&](int i, int j, const Mat3& analytic, HessPairClass pairClass) {
         error.add(checkHessianBlock(ctx, pairClass, i, j, numerical.block(i, j), analytic));
     });
     const double n = ctx.nAtoms;
-    mmPrintf(" Error in Analytical Hessian : worst = %10s, average = %10s\n", fmtNum(2, std::sqrt(error.largestSquare)),
+    mmPrintf(" Error in Analytical Hessian : worst = %10s, average = %10s\n", fmtNum(2, error.largest()),
              fmtNum(7, std::sqrt(2 * error.sumOfSquares / ((3 * n + 1) * 3 * n))));
     printSpread("Block Diagonal Hessian", check.diagonal, 9 * n);
     printSpread("Off Diagonal Hessian", check.offDiagonal, 9 * (n * n - n));

@@ -1,24 +1,11 @@
 // CHECK_HESS: compares the analytic derivatives with central differences, and reports where they differ.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-
 #include "context/ff_context.h"
 #include "host/dense_hessian.h"
+#include "support/spread.h"
 
 namespace qlmin {
-
-/// The largest and the mean size of a series of numbers.
-struct Spread {
-    double sumOfSquares = 0;
-    double largestSquare = 0;
-
-    void add(double value) {
-        sumOfSquares += value * value;
-        largestSquare = std::max(largestSquare, value * value);
-    }
-};
 
 /// Energy and gradient over the variables at one point.
 struct Sample {

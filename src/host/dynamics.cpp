@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "context/reports.h"
@@ -11,6 +12,7 @@
 #include "host/mass_file.h"
 #include "host/molecule.h"
 #include "host/shake.h"
+#include "host/stage.h"
 #include "minimizer/progress.h"
 #include "platform/random.h"
 #include "support/allocation.h"
@@ -66,7 +68,7 @@ std::optional<System> systemOf(MmMolecule* molecule, double* velocities, double*
         return std::nullopt;
     }
     molecule->pointGroup[0] = '\0';
-    asVectors(molecule->boxSize, 1)[0] = box;
+    asVector(molecule->boxSize) = box;
     const auto n = static_cast<std::size_t>(molecule->nAtoms);
     return System{*molecule,   asVectors(velocities, n), asVectors(gradient, n),
                   {masses, n}, {inverseMasses, n},       temperature};
@@ -75,8 +77,9 @@ std::optional<System> systemOf(MmMolecule* molecule, double* velocities, double*
 /// J/mol.
 double kineticEnergy(const System& system) {
     double sum = 0;
-    for (std::size_t i = 0; i < system.masses.size(); ++i)
+    for (std::size_t i = 0; i < system.masses.size(); ++i) {
         sum += system.masses[i] * squaredLength(system.velocities[i]);
+    }
     return 0.5 * joulesPerKineticUnit * sum;
 }
 
@@ -160,8 +163,7 @@ State runStartUp(MmMolecule& molecule) {
 
 State startAfresh(const System& system) {
     MmMolecule& molecule = system.molecule;
-    State state = guardAllocation("Unable to allocate gradient memory for ForceField Calc.\n",
-                                  [&] { return assignMasses(system); });
+    State state = guardAllocation(noMemoryForGradient, [&] { return assignMasses(system); });
     if (!failed(state)) state = runStartUp(molecule);
     if (failed(state)) return state;
 
@@ -271,8 +273,7 @@ int32_t doDynamics1(MmMolecule* molecule, double* velocities, double* gradient, 
         mmPrintf("Error: SetUp_FF has not prepared this molecule\n");
         return code(State::BadInput);
     }
-    return code(guardAllocation("Unable to allocate gradient memory for ForceField Calc.\n",
-                                [&] { return dynamicsStep(*system); }));
+    return code(guardAllocation(noMemoryForGradient, [&] { return dynamicsStep(*system); }));
 }
 
 int32_t doDynamics(MmMolecule* /*molecule*/) {

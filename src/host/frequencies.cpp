@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "energy/calc_eg.h"
 #include "energy/crd_map.h"
@@ -94,14 +93,16 @@ void numericalHessian(FFContext& ctx, DenseHessian hessian) {
     const int interval = progressInterval(ctx);
     for (int k = 0; k < map.nVariables(); ++k) {
         double& variable = asDoubles(x)[k];
-        const double start = std::exchange(variable, variable + step);
+        const double start = variable;
+        variable = start + step;
         evaluate(plus, Request::Gradient);
         variable = start - step;
         evaluate(minus, Request::Gradient);
         variable = start;
 
-        if (interval > 0 && k % interval == 0)
+        if (interval > 0 && k % interval == 0) {
             mmPrintf("  Frequency calculation %%%5.1f\n", 100.0 * k / map.nVariables());
+        }
         if (checking) checkVariable(ctx, check, k, plus, minus);
         const std::span<Vec3> row = hessian.row(3 * map.crdMap[k / 3].atom + k % 3);
         for (int e = 0; e < map.nVariableAtoms; ++e) {

@@ -53,8 +53,6 @@ constexpr int defaultLabelWidth = 8;
 constexpr int cyclesPerAtom = 6;
 constexpr int builderCycleFactor = 9;
 
-bool isPrinting(const MmMolecule& molecule) { return keywordPrintLevel(molecule.keyFlags) > 0; }
-
 // ---- Making ----------------------------------------------------------------------------------------------------
 
 int64_t atomCapacity(int64_t requested, uint32_t keyFlags2) {
@@ -232,6 +230,7 @@ int32_t setMmAtom(MmMolecule* molecule, int32_t id, int32_t atomicNumber, const 
     const int atom = id - 1;
     if (id > molecule->nAtoms) freeAndClear(molecule->hessian);  // too small to be reused
     molecule->nAtoms = std::max(molecule->nAtoms, id);
+    if (molecule->atomicNumbers[atom] != atomicNumber) molecule->needsSetup = 1;
     molecule->atomicNumbers[atom] = atomicNumber;
     coordinatesOf(*molecule)[atom] = {xyz[0], xyz[1], xyz[2]};
     if (moveFlag != Unchanged) molecule->movable[atom] = moveFlag == Freeze ? Movable::Frozen : moveFlag;
@@ -240,7 +239,12 @@ int32_t setMmAtom(MmMolecule* molecule, int32_t id, int32_t atomicNumber, const 
 }
 
 int32_t setMmBond(MmMolecule* molecule, int32_t i, int32_t j, int32_t bondType) {
-    return ADD_BONDTYPE(molecule->bondTable, &i, &j, &bondType);
+    // A ligand bond reads the same as no bond, so it always counts as new.
+    const bool known =
+        i > 0 && j > 0 && bondType != BondType::Ligand && isConnc(molecule->bondTable, i - 1, j - 1) == bondType;
+    const int32_t state = ADD_BONDTYPE(molecule->bondTable, &i, &j, &bondType);
+    if (!failed(State{state}) && !known) molecule->needsSetup = 1;
+    return state;
 }
 
 int32_t resetMmCons(MmMolecule* molecule, int32_t count) {

@@ -75,7 +75,7 @@ bool hasArrays(const MmMolecule& molecule) {
 
 State validateStructure(const MmMolecule& molecule) {
     if (molecule.nAtoms > molecule.maxAtoms) {
-        if (keywordPrintLevel(molecule.keyFlags) > 0) {
+        if (isPrinting(molecule)) {
             mmPrintf("Too many atoms %d > %d.  Badly formed input.\n", molecule.nAtoms, molecule.maxAtoms);
         }
         return State::BadInput;

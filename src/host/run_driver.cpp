@@ -22,7 +22,7 @@ constexpr int maxStiffeningRounds = 7;
 
 /// How exactly one of the four stages works. Early ones are loose and cheap.
 struct Precision {
-    double tolBFactor, tolEGFactor;
+    double tolBFactor, tolEGFactor;  ///< on the tolerances that were asked for
     int Mtype, pcgLevel;
     char lowLetter, highLetter;  ///< shown in the stage's heading
 };
@@ -49,7 +49,7 @@ struct Run {
     std::optional<NamedGroup> group;  ///< that the last pass ran under
 
     bool has(uint32_t keyFlag) const { return (molecule.keyFlags & keyFlag) != 0; }
-    bool printing() const { return keywordPrintLevel(molecule.keyFlags) > 0; }
+    bool printing() const { return isPrinting(molecule); }
     bool thawing() const { return mode == Mode::Thaw; }
     bool usesSymmetry() const { return !has(KeyFlag::NoSymmetry) && stiffeningRound == 0; }
 };
@@ -117,7 +117,10 @@ State runPass(Run& run, bool groupChanged) {
         if (run.has(KeyFlag::Opt) && !run.has(KeyFlag::Partial)) centreMolecule(molecule);
     }
     if (run.mode != Mode::None && molecule.printLevel > 1) printStageHeading(run);
-    return runMinimizeStage(molecule, {run.stage, molecule.nConstraints, molecule.maxCycles, extraCyclesFor(run)});
+    const State state =
+        runMinimizeStage(molecule, {run.stage, molecule.nConstraints, molecule.maxCycles, extraCyclesFor(run)});
+    molecule.cyclesUsed = molecule.progressIteration;  // not the iteration that a stop request cut short
+    return state;
 }
 
 /// Whether a stage that ran out of cycles still leaves a useful start for another.
@@ -176,6 +179,7 @@ ConstraintCheck constraintCheckFor(const Run& run) {
                           .nInForce = molecule.nConstraints,
                           .round = run.stiffeningRound};
     if (!run.thawing()) return check;
+    // `run.stage` is already that of the stage to come.
     check.phase = run.stage < 2 ? ThawPhase::Initial : run.stage == 2 ? ThawPhase::Relaxed : ThawPhase::Removed;
     if (check.phase != ThawPhase::Removed) check.round = -1;
     if (molecule.nThawConstraints > 0) check.firstTemporary = run.startingConstraints - molecule.nThawConstraints;
@@ -257,7 +261,7 @@ State calculate(MmMolecule& molecule) {
     molecule.nConstraints = std::max(molecule.nConstraints, 0);
     molecule.pointGroup[0] = '\0';
     publishProgress(molecule, coordinatesOf(molecule), {});
-    State state = keywordPrintLevel(molecule.keyFlags) > 0 ? ensureLabels(molecule) : State::Success;
+    State state = ensureLabels(molecule);
     if (failed(state)) return state;
     state = guardAllocation("Unable to allocate memory (symmetry)\n", [&] { prepareSymmetry(molecule); });
     if (failed(state)) return state;
@@ -272,7 +276,7 @@ State calculate(MmMolecule& molecule) {
     const int nShake = molecule.nShake;
     if (run.has(KeyFlag::Opt)) molecule.nShake = -1;
 
-    state = guardAllocation("Unable to allocate gradient memory for ForceField Calc.\n", [&] {
+    state = guardAllocation(noMemoryForGradient, [&] {
         const Outcome outcome = runStages(run);
         return outcome.cutShort ? outcome.state : finish(run, outcome.state);
     });
@@ -285,7 +289,7 @@ State calculate(MmMolecule& molecule) {
 }
 
 void recordResult(MmMolecule& molecule, State state) {
-    if ((molecule.resultFlags & ResultFlag::SymmetryBroken) && keywordPrintLevel(molecule.keyFlags) > 0) {
+    if ((molecule.resultFlags & ResultFlag::SymmetryBroken) && isPrinting(molecule)) {
         mmPrintf("\n Symmetry broken.  Use the NOSYMTRY or SECOND keyword\n");
     }
     molecule.resultFlags |= static_cast<uint32_t>(code(state)) & ResultFlag::StateMask;

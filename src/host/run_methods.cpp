@@ -1,6 +1,4 @@
 // Starting and finishing a run by one of the host's run methods.
-#include <cstdlib>
-
 #include "qlmin.h"
 #include "support/allocation.h"
 #include "support/messages.h"
@@ -19,10 +17,9 @@ State refuse(int runMethod) {
 
 State renewLiveCoords(MmMolecule& molecule) {
     freeAndClear(molecule.liveCoords);
-    molecule.liveCoords = static_cast<double*>(std::calloc(molecule.maxAtoms + 1, sizeof(Vec3)));
-    if (molecule.liveCoords != nullptr) return State::Success;
-    mmPrintf("Unable to allocate memory (1)\n");
-    return State::OutOfMemory;
+    return guardAllocation("Unable to allocate memory (1)\n", [&] {
+        molecule.liveCoords = uncountedArray<double>(3 * (molecule.maxAtoms + std::size_t{1}));
+    });
 }
 
 template <class T>

@@ -177,8 +177,7 @@ State runOnContext(FFContext& ctx, const Stage& stage, bool isNew) {
         return failed(terms) ? terms : prepareVariables(ctx, isNew);
     });
     if (failed(state)) return state;
-    return guardAllocation("Unable to allocate gradient memory for ForceField Calc.\n",
-                           [&] { return minimize(ctx, stage); });
+    return guardAllocation(noMemoryForGradient, [&] { return minimize(ctx, stage); });
 }
 
 }  // namespace

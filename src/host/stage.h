@@ -6,6 +6,8 @@
 
 namespace qlmin {
 
+inline constexpr const char* noMemoryForGradient = "Unable to allocate gradient memory for ForceField Calc.\n";
+
 struct Stage {
     int index = 0;
     int nConstraints = 0;  ///< how many of the molecule's constraints are in force

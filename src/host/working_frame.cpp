@@ -48,16 +48,17 @@ void orientMolecule(MmMolecule& molecule, double tolerance) {
 }
 
 bool hasOverlappingAtoms(std::span<const Vec3> xyz) {
+    constexpr double closestSquared = 0.01;  // Å²
     for (std::size_t i = 0; i < xyz.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            if (squaredLength(xyz[i] - xyz[j]) < 0.01) return true;
+            if (squaredLength(xyz[i] - xyz[j]) < closestSquared) return true;
         }
     }
     return false;
 }
 
 void giveUpSymmetry(MmMolecule& molecule) {
-    if (keywordPrintLevel(molecule.keyFlags) > 0) mmPrintf(" Problems determining symmetry, turning symmetry off\n");
+    if (isPrinting(molecule)) mmPrintf(" Problems determining symmetry, turning symmetry off\n");
     molecule.keyFlags |= KeyFlag::NoSymmetry;
     molecule.resultFlags |= ResultFlag::SymmetryOff;
     setPointGroup(molecule, {});
@@ -122,8 +123,7 @@ GroupName printableName(const NamedGroup& group) {
 
 void centreMolecule(MmMolecule& molecule) {
     // The centroid is measured in the working frame, and `translation` belongs to the input frame.
-    asVectors(molecule.translation, 1)[0] +=
-        asMatrix(molecule.orientation) * centerCoordinates(coordinatesOf(molecule));
+    asVector(molecule.translation) += asMatrix(molecule.orientation) * centerCoordinates(coordinatesOf(molecule));
 }
 
 void searchHigherSymmetry(MmMolecule& molecule) {
@@ -164,7 +164,7 @@ void determinePointGroup(MmMolecule& molecule) {
     centreMolecule(molecule);
     orientMolecule(molecule, molecule.keySettings.tolSym);
     const bool overlapping = hasOverlappingAtoms(coordinatesOf(molecule));
-    if (overlapping && keywordPrintLevel(molecule.keyFlags) > 0) mmPrintf(" Atoms too close together\n");
+    if (overlapping && isPrinting(molecule)) mmPrintf(" Atoms too close together\n");
     if (overlapping || molecule.pointGroup[0] == '\0') giveUpSymmetry(molecule);
 }
 

@@ -47,7 +47,7 @@ void writeSharedProgress(MmMolecule& molecule, std::span<const Vec3> xyz, Progre
     std::ranges::copy(xyz, live.begin());
     if (molecule.keyFlags & KeyFlag::Unrotate) {
         const Mat3 orientation = asMatrix(molecule.orientation);
-        const Vec3 translation = asVectors(molecule.translation, 1)[0];
+        const Vec3 translation = asVector(molecule.translation);
         for (Vec3& position : live) position = orientation * position + translation;
     }
 }

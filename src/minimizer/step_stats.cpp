@@ -1,26 +1,13 @@
 #include "minimizer/step_stats.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "support/constants.h"
+#include "support/spread.h"
 
 namespace qlmin {
 namespace {
-
-/// The squared changes of one kind of coordinate.
-struct Tally {
-    double sum = 0, largest = 0;
-    int count = 0;
-
-    void add(double squaredChange) {
-        sum += squaredChange;
-        largest = std::max(largest, squaredChange);
-        ++count;
-    }
-    ChangeStats stats() const { return {std::sqrt(largest), count == 0 ? 0 : std::sqrt(sum / count)}; }
-};
 
 /// Writes a record value by value while there is room, and tallies how each differs from the previous record.
 class Recorder {
@@ -28,20 +15,22 @@ public:
     Recorder(std::span<double> record, std::span<const double> previous) : record_(record), previous_(previous) {}
 
     bool full() const { return position_ == record_.size(); }
-    void distance(double r) { distances_.add(store(r)); }
+    void distance(double r) { distances_.addSquare(store(r)); }
     void angle(double cosine) {
         const double change = store(cosine);
-        angles_.add(change > 1 ? 0.99 : change);
+        angles_.addSquare(change > 1 ? 0.99 : change);
     }
     void torsion(double cosine) {
         const double change = store(cosine);
-        torsions_.add(change > 2 ? 1.5 : change);
+        torsions_.addSquare(change > 2 ? 1.5 : change);
     }
     void skipAngle() {
-        distances_.add(0);
-        angles_.add(0);
+        distances_.addSquare(0);
+        angles_.addSquare(0);
     }
-    GeometryChange change() const { return {distances_.stats(), inDegrees(angles_), inDegrees(torsions_)}; }
+    GeometryChange change() const {
+        return {{distances_.largest(), distances_.rms()}, inDegrees(angles_), inDegrees(torsions_)};
+    }
 
 private:
     double store(double value) {
@@ -51,18 +40,17 @@ private:
         return change;
     }
 
-    static ChangeStats inDegrees(const Tally& cosines) {
+    static ChangeStats inDegrees(const Spread& cosines) {
         const auto degrees = [](double x) {
             return termDegreesPerRadian * (x < 1 ? std::asin(x) : std::asin(x - 1) + std::numbers::pi / 2);
         };
-        const ChangeStats stats = cosines.stats();
-        return {degrees(stats.max), degrees(stats.rms)};
+        return {degrees(cosines.largest()), degrees(cosines.rms())};
     }
 
     std::span<double> record_;
     std::span<const double> previous_;
     std::size_t position_ = 0;
-    Tally distances_, angles_, torsions_;
+    Spread distances_, angles_, torsions_;
 };
 
 double inverseLength(const FFContext& ctx, int bond, Vec3 arm) {
@@ -96,10 +84,9 @@ double torsionValue(const FFContext& ctx, const Dihedral& torsion) {
 }  // namespace
 
 VectorStats gradientStats(std::span<const Vec3> vectors) {
-    Tally lengths;
-    for (const Vec3 vector : vectors) lengths.add(squaredLength(vector));
-    const ChangeStats stats = lengths.stats();
-    return {std::sqrt(lengths.sum), stats.max, stats.rms};
+    Spread lengths;
+    for (const Vec3 vector : vectors) lengths.addSquare(squaredLength(vector));
+    return {std::sqrt(lengths.sumOfSquares), lengths.largest(), lengths.rms()};
 }
 
 GeometryChange geometryChangeStats(FFContext& ctx) {

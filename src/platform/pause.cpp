@@ -1,4 +1,3 @@
-// The pause at every progress point.
 #include "platform/pause.h"
 
 #include <chrono>

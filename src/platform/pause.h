@@ -1,3 +1,4 @@
+// The pause at every progress point.
 #pragma once
 
 namespace qlmin {

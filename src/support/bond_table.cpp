@@ -12,7 +12,6 @@ namespace qlmin {
 namespace {
 
 constexpr int fewestSlotsPerRow = 4;
-constexpr int longestNeighbourList = 30;
 
 /// For the exports that only read.
 BondTable viewOf(const int32_t* table) { return BondTable(const_cast<int32_t*>(table)); }
@@ -20,10 +19,12 @@ BondTable viewOf(const int32_t* table) { return BondTable(const_cast<int32_t*>(t
 /// Ids come from the host, so even subtracting one may overflow.
 bool holdsId(const int32_t* table, int32_t id) { return table != nullptr && viewOf(table).holds(int64_t{id} - 1); }
 
+bool isTakenByAnother(const int32_t* slot, int neighbour) { return slot[0] != 0 && slot[0] != neighbour + 1; }
+
 State listNeighbours(BondTable table, int atom, int32_t& count, int32_t* list) {
     for (const Neighbour neighbour : table.neighbours(atom)) {
-        if (count == longestNeighbourList) {
-            mmPrintf("Atom number %d is connected by more than %d atoms\n", atom + 1, longestNeighbourList);
+        if (count == maxNeighbours) {
+            mmPrintf("Atom number %d is connected by more than %d atoms\n", atom + 1, maxNeighbours);
             mmPrintf("         Possibly too many ligand points.\n");
             mmPrintf("         Ignoring bond %d-%d (maybe others)\n", atom + 1, neighbour.atom + 1);
             return State::OutOfMemory;
@@ -98,30 +99,30 @@ int32_t* BondTable::continueInOverflowRow(int32_t* lastSlot) {
     return next;
 }
 
+/// The slot is the one that `findSlot` gave.
+void BondTable::addBondOneWay(int32_t* slot, int neighbour, int type) {
+    if (isTakenByAnother(slot, neighbour)) slot = continueInOverflowRow(slot);
+    slot[0] = neighbour + 1;
+    slot[1] = type;
+}
+
 State BondTable::addBond(int i, int j, int type) {
     if (!holds(i) || !holds(j) || i == j) {
         mmPrintf("bad bond %d-%d\n", i + 1, j + 1);
         return State::BadInput;
     }
-    struct End {
-        int32_t* slot;
-        int neighbourId;
-        bool needsRow() const { return slot[0] != 0 && slot[0] != neighbourId; }
-    };
-    const End ends[] = {{findSlot(i, j), j + 1}, {findSlot(j, i), i + 1}};
-    if (ends[0].slot == nullptr || ends[1].slot == nullptr) {
+    int32_t* slotOfI = findSlot(i, j);
+    int32_t* slotOfJ = findSlot(j, i);
+    if (slotOfI == nullptr || slotOfJ == nullptr) {
         mmPrintf("Didn't add bond %d %d %d (IC data overwritten?)\n", i + 1, j + 1, type);
         return State::OutOfMemory;
     }
-    if (std::ranges::count_if(ends, &End::needsRow) > overflowRowsLeft()) {
+    if (int{isTakenByAnother(slotOfI, j)} + int{isTakenByAnother(slotOfJ, i)} > overflowRowsLeft()) {
         mmPrintf("Too Many Bonds In Molecule\n");
         return State::OutOfMemory;
     }
-    for (const End& end : ends) {
-        int32_t* slot = end.needsRow() ? continueInOverflowRow(end.slot) : end.slot;
-        slot[0] = end.neighbourId;
-        slot[1] = type;
-    }
+    addBondOneWay(slotOfI, j, type);
+    addBondOneWay(slotOfJ, i, type);
     return State::Success;
 }
 
@@ -146,7 +147,7 @@ int32_t isConnc(const int32_t* table, int32_t i, int32_t j) {
 }
 
 int32_t connected_atoms_(const int32_t* table, const int32_t* atom, int32_t* count, int32_t* list) {
-    std::fill_n(list, longestNeighbourList, 0);
+    std::fill_n(list, maxNeighbours, 0);
     *count = 0;
     if (holdsId(table, *atom)) return code(listNeighbours(viewOf(table), *atom - 1, *count, list));
     mmPrintf("bad atom id %d\n", *atom);

@@ -24,6 +24,9 @@ struct BondType {
     };
 };
 
+/// The most neighbours that an atom may have in a run.
+inline constexpr int maxNeighbours = 30;
+
 struct Neighbour {
     int atom;
     int type;
@@ -86,6 +89,7 @@ private:
     int overflowRowsLeft() const;
     int32_t* findSlot(int atom, int neighbour) const;
     int32_t* continueInOverflowRow(int32_t* lastSlot);
+    void addBondOneWay(int32_t* slot, int neighbour, int type);
 
     int32_t* words_ = nullptr;
 };

@@ -73,15 +73,16 @@ std::string getJobPath() {
     return path;
 }
 
+/// Empty without a base.
 std::string joined(std::string base, std::string_view separator, std::string_view name) {
     if (!base.empty()) base.append(separator).append(name);
     return base;
 }
 
-/// A file beside the host's executable hides the library's own.
-std::string installationFile(std::string_view name) {
-    const std::string besideHost = joined(executableDirectory(), "/", name);
-    return isRegularFile(besideHost) ? besideHost : joined(dataDirectory(), "/", name);
+/// The directory of an installation file. One beside the host's executable hides the library's own.
+std::string getInstallDir(std::string_view name) {
+    const std::string hostDirectory = executableDirectory();
+    return isRegularFile(joined(hostDirectory, "/", name)) ? hostDirectory : dataDirectory();
 }
 
 bool endsLine(char c) { return c == '\n' || c == '\r' || c == '\f'; }
@@ -109,7 +110,8 @@ std::string resolveFileName(std::string_view descriptor) {
         mmPrintf("WARNING: Illegal file descriptor '%s'\n", word.c_str());
         return {};
     }
-    return file->location == Location::Job ? joined(getJobPath(), "", file->name) : installationFile(file->name);
+    if (file->location == Location::Job) return joined(getJobPath(), "", file->name);
+    return joined(getInstallDir(file->name), "/", file->name);
 }
 
 std::optional<TextFile> readTextFile(const std::string& path) {

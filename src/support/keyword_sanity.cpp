@@ -11,7 +11,6 @@ namespace qlmin {
 namespace {
 
 bool has(const MmMolecule& molecule, uint32_t anyOf) { return (molecule.keyFlags & anyOf) != 0; }
-bool isPrinting(const MmMolecule& molecule) { return keywordPrintLevel(molecule.keyFlags) > 0; }
 bool usesSymmetry(const MmMolecule& molecule) { return !has(molecule, KeyFlag::NoSymmetry); }
 bool isLarge(const MmMolecule& molecule) { return molecule.nAtoms > molecule.keySettings.maxSymAtoms; }
 

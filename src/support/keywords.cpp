@@ -180,6 +180,9 @@ State refuseSolvent(Target& /*target*/, Token& token) {
     return State::BadKeyword;
 }
 
+/// A run makes no temporary files, so there are none to save.
+State ignoreSaveFiles(Target& /*target*/, Token& /*token*/) { return State::Success; }
+
 State declineDebugging(Target& /*target*/, Token& /*token*/) {
     mmPrintf("DEBUGEG not implemented in optimized version\n");
     return State::Success;
@@ -239,6 +242,7 @@ constexpr Keyword keywords[] = {
     {"FREQ", set<KeyFlag::Freq>},
     {"ISOMERCHECK", set<KeyFlag::IsomerCheck>},
     {"NOISOMERCHECK", clear<KeyFlag::IsomerCheck>},
+    {"SAVEFILES", ignoreSaveFiles},
     {"PRINTCOORDS", set<KeyFlag::PrintCoords>},
     {"NOCOORDS", clear<KeyFlag::PrintCoords>},
     {"NOBADKEYWORDS", set<KeyFlag::NoBadKeywords>},
@@ -306,8 +310,7 @@ constexpr Keyword keywords[] = {
 
 /// Words that a host passes on although they are meant for its other programs.
 bool isForeign(std::string_view token) {
-    constexpr std::array<std::string_view, 8> words{"C",       "SAVEFILES", "DUMPINPUT", "RERUN",
-                                                    "CALVORO", "ACCEPT",    "CONVERGE",  "SKIPPROP"};
+    constexpr std::array words{"C", "DUMPINPUT", "RERUN", "CALVORO", "ACCEPT", "CONVERGE", "SKIPPROP"};
     constexpr std::array prefixes{"FINDBEST=", "PREOPT=", "GUESS=", "HESS="};
     return std::ranges::find(words, token) != words.end() ||
            std::ranges::any_of(prefixes, [&](const char* prefix) { return token.starts_with(prefix); });
@@ -348,6 +351,7 @@ State readText(std::string_view text, Target target, NonbondedRanges& ranges) {
 }  // namespace
 }  // namespace qlmin
 
+// NOLINTBEGIN(readability-non-const-parameter): the check misses the writes that go through `target`
 int32_t readKeys(const char* text, KeySettings* settings, uint32_t* keyFlags, uint32_t* keyFlags2,
                  NonbondedRanges* ranges, double* initialE, int32_t* cycles, char** hintTable, int32_t* hintCount,
                  int32_t* hintCapacity) {
@@ -355,3 +359,4 @@ int32_t readKeys(const char* text, KeySettings* settings, uint32_t* keyFlags, ui
                                *cycles,   hintTable, hintCount,  hintCapacity};
     return code(readText(text != nullptr ? text : "", target, *ranges));
 }
+// NOLINTEND(readability-non-const-parameter)

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "qlmin.h"
+#include "support/key_flags.h"
 #include "support/vec3.h"
 
 namespace qlmin {
@@ -58,6 +59,9 @@ constexpr int atomCount(ConstraintKind kind) {
     }
     return 0;
 }
+
+/// Whether PRINTLEV asks for more than warnings and failures.
+inline bool isPrinting(const MmMolecule& molecule) { return keywordPrintLevel(molecule.keyFlags) > 0; }
 
 inline std::span<Vec3> coordinatesOf(const MmMolecule& molecule) { return asVectors(molecule.coords, molecule.nAtoms); }
 

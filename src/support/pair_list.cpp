@@ -37,8 +37,6 @@ void initPairList(PairList& list, int stride, int capacity) {
     }
 }
 
-void freePairList(PairList& list) { list.pairKeys = std::vector<uint32_t>(); }
-
 void addPair(PairList& list, int a, int b) {
     std::vector<uint32_t>& keys = list.pairKeys;
     const uint32_t key = list.keyOf(a, b);
@@ -98,12 +96,6 @@ void subtractPairList(PairList& destination, const PairList& source) {
         if (removed == end || *removed != key) keys[kept++] = key;
     }
     keys.resize(kept);
-}
-
-std::span<const uint32_t> pairPartners(const PairList& list, int atom) {
-    const auto first = std::ranges::upper_bound(list.pairKeys, list.keyOf(atom, atom));
-    const uint32_t nextRow = (static_cast<uint32_t>(atom) + 1) * list.keyStride;
-    return {first, std::lower_bound(first, list.pairKeys.end(), nextRow)};
 }
 
 }  // namespace qlmin

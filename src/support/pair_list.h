@@ -28,14 +28,10 @@ struct PairList {
     uint32_t keyOf(int a, int b) const {
         return static_cast<uint32_t>(std::max(a, b)) + keyStride * static_cast<uint32_t>(std::min(a, b));
     }
-    AtomPair pairOf(uint32_t key) const {
-        return {static_cast<int>(key / keyStride), static_cast<int>(key % keyStride)};
-    }
 };
 
 /// Empties the list and reserves room. Failing that, says so and throws std::bad_alloc.
 void initPairList(PairList& list, int stride, int capacity);
-void freePairList(PairList& list);
 /// Takes constant time when pairs come in key order.
 void addPair(PairList& list, int a, int b);
 /// Adds pairs that come in any order, with one sort.
@@ -44,8 +40,6 @@ void removePair(PairList& list, int a, int b);
 bool hasPair(const PairList& list, int a, int b);
 void mergePairList(PairList& destination, const PairList& source);
 void subtractPairList(PairList& destination, const PairList& source);
-/// The keys that pair `atom` with higher atoms, ascending.
-std::span<const uint32_t> pairPartners(const PairList& list, int atom);
 
 /// Calls visit(low, high) in key order, without dividing.
 template <class Visit>

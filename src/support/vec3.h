@@ -89,6 +89,7 @@ inline std::span<double> asDoubles(std::span<Vec3> vectors) {
 inline std::span<const double> asConstDoubles(std::span<const Vec3> vectors) {
     return {reinterpret_cast<const double*>(vectors.data()), 3 * vectors.size()};
 }
+inline Vec3& asVector(double* values) { return asVectors(values, 1).front(); }
 inline Mat3 asMatrix(const double* m) { return {{m[0], m[1], m[2]}, {m[3], m[4], m[5]}, {m[6], m[7], m[8]}}; }
 
 }  // namespace qlmin

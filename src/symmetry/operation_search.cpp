@@ -103,8 +103,9 @@ std::vector<Operation> findOperations(Atoms atoms, const Shells& shells, Anchors
         const Mat3 guess = transposed(triad(at[images.first], at[images.second], hand)) * source;
         auto operation = shells.match(guess, anchorLeverage * slack);
         if (!operation) return;
-        if (operation->image[anchors.first] != images.first || operation->image[anchors.second] != images.second)
+        if (operation->image[anchors.first] != images.first || operation->image[anchors.second] != images.second) {
             return;
+        }
         refine(*operation, at, inertia);
         if (mismatch(*operation, at) <= slack) found.push_back(std::move(*operation));
     });

@@ -3,8 +3,9 @@
 // Atom ids count from 1. A group name is three characters and carries no order: the order of its principal axis
 // travels beside it. Coordinates are x, y, z per atom in Å, centred on their centroid by the caller.
 //
-// The names are "C1 ", "CS ", "CI ", "CN ", "CNV", "CNH", "SN ", "DN ", "DND", "DNH", "T  ", "TD ", "TH ", "O  ", "OH
-// ", "I  ", "IH ", the linear "CIV" and "DiH", and "KH " for a single atom. No routine throws or keeps any state.
+// The names are "C1 ", "CS ", "CI ", "CN ", "CNV", "CNH", "SN ", "DN ", "DND", "DNH",
+// "T  ", "TD ", "TH ", "O  ", "OH ", "I  ", "IH ", the linear "CIV" and "DiH", and "KH " for a single atom.
+// No routine throws or keeps any state.
 #pragma once
 
 #include <cstdint>

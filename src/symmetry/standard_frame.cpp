@@ -111,17 +111,26 @@ Census censusOf(const Group& group) {
     return census;
 }
 
-Family familyOf(const Census& census) {
+/// The family of the rotations alone.
+Family rotationFamily(const Census& census) {
     const int n = census.highestOrder;
-    if (n == 1) return census.chiral ? Family::C1 : census.centrosymmetric ? Family::Ci : Family::Cs;
-    if (census.rotations == n) {
-        if (census.chiral) return Family::Cn;
-        return census.mirrors == 0 ? Family::Sn : census.mirrors == 1 ? Family::Cnh : Family::Cnv;
+    if (n == 1) return Family::C1;
+    if (census.rotations == n) return Family::Cn;
+    if (census.rotations == 2 * n) return Family::Dn;
+    return n == 3 ? Family::T : n == 4 ? Family::O : Family::I;
+}
+
+Family familyOf(const Census& census) {
+    const Family rotations = rotationFamily(census);
+    if (census.chiral) return rotations;
+    switch (rotations) {
+    case Family::C1: return census.centrosymmetric ? Family::Ci : Family::Cs;
+    case Family::Cn: return census.mirrors == 0 ? Family::Sn : census.mirrors == 1 ? Family::Cnh : Family::Cnv;
+    case Family::Dn: return census.mirrors == census.highestOrder ? Family::Dnd : Family::Dnh;
+    case Family::T: return census.centrosymmetric ? Family::Th : Family::Td;
+    case Family::O: return Family::Oh;
+    default: return Family::Ih;
     }
-    if (census.rotations == 2 * n) return census.chiral ? Family::Dn : census.mirrors == n ? Family::Dnd : Family::Dnh;
-    if (n == 3) return census.chiral ? Family::T : census.centrosymmetric ? Family::Th : Family::Td;
-    if (n == 4) return census.chiral ? Family::O : Family::Oh;
-    return census.chiral ? Family::I : Family::Ih;
 }
 
 }  // namespace

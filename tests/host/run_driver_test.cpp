@@ -3,7 +3,9 @@
 #include <array>
 
 #include "common/fixtures.h"
+#include "context/ff_context.h"
 #include "support/constants.h"
+#include "support/elements.h"
 #include "support/key_flags.h"
 #include "support/molecule_view.h"
 
@@ -131,6 +133,30 @@ TEST(Run, ALaterRunHasItsOwnResultFlagsAndFollowsNewKeywordsAndCoordinates) {
     }
 }
 
+TEST(Run, ALaterRunFollowsNewElementsAndBonds) {
+    Structure edited = molecule("trans_dichloroethene");
+    TestMolecule record(edited, "NOSYMTRY");
+    ASSERT_EQ(record.run(), QLMIN_SUCCESS);
+    for (const app::Bond& bond : edited.bonds) setMmBond(record.get(), bond.from + 1, bond.to + 1, bond.type);
+    EXPECT_EQ(record->needsSetup, 0);
+
+    const auto chlorine = std::ranges::find(edited.atoms, Element::Cl, &app::Atom::atomicNumber);
+    chlorine->atomicNumber = Element::Br;
+    const auto id = static_cast<int>(chlorine - edited.atoms.begin()) + 1;
+    ASSERT_EQ(setMmAtom(record.get(), id, Element::Br, "", 0, chlorine->position.data(), 0), QLMIN_SUCCESS);
+    ASSERT_EQ(record.run(), QLMIN_SUCCESS);
+    EXPECT_NEAR(record->finalEnergy, singlePoint(edited, ""), 1e-9);
+
+    Structure unbonded = edited;
+    const app::Bond last = unbonded.bonds.back();
+    unbonded.bonds.pop_back();
+    TestMolecule joined(unbonded, "NOSYMTRY XONLY");
+    ASSERT_EQ(joined.run(), QLMIN_SUCCESS);
+    ASSERT_EQ(setMmBond(joined.get(), last.from + 1, last.to + 1, last.type), QLMIN_SUCCESS);
+    ASSERT_EQ(joined.run(), QLMIN_SUCCESS);
+    EXPECT_EQ(joined.context().terms.nForceFieldBonds(), std::ssize(edited.bonds));
+}
+
 TEST(Run, AFailedSetUpIsTriedAfresh) {
     TestMolecule water(molecule("water"), "MMFF94 PURE OPT");
     {
@@ -169,7 +195,7 @@ TEST(Run, AStopRequestLeavesAUsableGeometry) {
     MM_SetMinimizeCB(nullptr);
 
     EXPECT_EQ(chain->resultFlags, QLMIN_RESULT_SUCCEEDED | QLMIN_RESULT_STOPPED);
-    EXPECT_LE(chain->cyclesUsed, 4);
+    EXPECT_EQ(chain->cyclesUsed, 3);
     EXPECT_LT(chain->finalEnergy, singlePoint(start, ""));
     EXPECT_NEAR(chain->finalEnergy, singlePoint(chain.structure(), ""), 1e-9);
     ASSERT_EQ(chain.run(), QLMIN_SUCCESS);

@@ -17,12 +17,9 @@ void expectSame(const PairList& list, const Pairs& expected) {
     forEachPair(list, [&](int low, int high) { visited.emplace_back(low, high); });
     ASSERT_THAT(visited, testing::ElementsAreArray(expected));
     for (int low = 0; low < nAtoms; ++low) {
-        std::vector<uint32_t> partners;
         for (int high = low + 1; high < nAtoms; ++high) {
             ASSERT_EQ(hasPair(list, high, low), expected.contains({low, high}));
-            if (expected.contains({low, high})) partners.push_back(low * nAtoms + high);
         }
-        ASSERT_TRUE(std::ranges::equal(pairPartners(list, low), partners));
     }
 }
 
@@ -57,8 +54,9 @@ TEST(PairList, HoldsTheLastPairOfTheLargestMolecule) {
     PairList list;
     initPairList(list, maxPairListAtoms, 1);
     addPair(list, maxPairListAtoms - 1, maxPairListAtoms - 2);
-    EXPECT_EQ(list.pairOf(list.pairKeys[0]), (AtomPair{maxPairListAtoms - 2, maxPairListAtoms - 1}));
-    EXPECT_EQ(pairPartners(list, maxPairListAtoms - 2).size(), 1U);
+    std::vector<AtomPair> visited;
+    forEachPair(list, [&](int low, int high) { visited.push_back({low, high}); });
+    EXPECT_THAT(visited, testing::ElementsAre(AtomPair{maxPairListAtoms - 2, maxPairListAtoms - 1}));
 }
 
 }  // namespace

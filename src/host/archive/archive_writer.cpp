@@ -110,18 +110,18 @@ bool saysTheSame(std::string_view read, std::string_view written) {
 }
 
 /// The standard form has eight digits, short texts and no place for remarks; another program may have needed more.
-std::string formatEntry(const PropNode& node) {
+void writeprop2file(std::string& file, const PropNode& node) {
     const std::string standard = standardForm(node);
     const bool losesNothing =
         node.source.empty() || std::ranges::equal(splitWords(node.source), splitWords(standard), saysTheSame);
-    return losesNothing ? standard : node.source;
+    file += losesNothing ? standard : node.source;
 }
 
 }  // namespace
 
 std::string formatPropArchive(const PropArchive& archive) {
     std::string text = archive.header + "    \n";
-    for (const PropNode& node : archive.properties) text += formatEntry(node);
+    for (const PropNode& node : archive.properties) writeprop2file(text, node);
     return text;
 }
 

@@ -99,8 +99,9 @@ void storeCharges(const FFContext& ctx, std::span<const Vec3> xyz, PropertyList&
     mmPrintf("          components : %9.4f %9.4f %9.4f\n", dipole.x, dipole.y, dipole.z);
 }
 
-/// An archive that is there but cannot be read is left alone: replacing it would lose other programs' entries.
-bool mergeIntoArchive(const std::string& path, const PropertyList& properties) {
+/// Merges the properties into the file. An archive that is there but cannot be read is left alone: replacing it would
+/// lose other programs' entries.
+bool writePropArchive(const std::string& path, const PropertyList& properties) {
     std::optional<TextFile> file = readTextFile(path);
     if (!file && !isMissingFile(path)) return false;
     PropArchive archive = file ? readPropArchive(*file) : PropArchive();
@@ -118,7 +119,7 @@ void exportProperties(const FFContext& ctx, std::span<const Vec3> xyz, const int
     if (ctx.keyFlags2 & KeyFlag2::DumpXtra) writeDebugInputs(ctx, xyz);
 
     const std::string path = resolveFileName("PROPARC");
-    if (mergeIntoArchive(path, list)) return;
+    if (writePropArchive(path, list)) return;
     mmPrintf("Error opening property-archive '%s' file,\n", path.c_str());
     mmPutText("   property not saved.\n");
 }
