@@ -31,7 +31,10 @@ constexpr Curve torsionSeries(const std::array<double, 4>& v, Phase one) {
 
 constexpr Curve dihedralRestraint(const DihedralConstraintTerm& term, Phase phi) {
     const Phase deviation = phi + Phase{term.cosPhi0, -term.sinPhi0};
-    return term.K * Curve{1 - deviation.cos, deviation.sin, deviation.cos};
+    // Near the goal 1 - cos loses its digits, and a stiffened K would magnify the rounding until the line search could
+    // no longer see a descent.
+    const double versine = deviation.cos > 0 ? square(deviation.sin) / (1 + deviation.cos) : 1 - deviation.cos;
+    return term.K * Curve{versine, deviation.sin, deviation.cos};
 }
 
 /// How φ depends on one of the outer atoms: it is the polar angle of that atom about the central bond.

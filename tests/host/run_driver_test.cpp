@@ -60,6 +60,16 @@ TEST(Run, FinalEnergyIsThatOfTheReturnedGeometryWhichMeetsItsConstraints) {
     }
 }
 
+TEST(Run, ADihedralThatWasStiffenedSeveralTimesStillConverges) {
+    const std::vector<Constraint> constraints{
+        {{0, 1}, 1.6}, {{1, 2}, 1.6}, {{2, 3}, 1.6}, {{0, 1, 2}, 100}, {{1, 2, 3, 4}, 90}};
+    const Structure start = molecule("butanol");
+    for (unsigned seed = 0; seed < 100; ++seed) {
+        std::mt19937 random(seed);
+        EXPECT_EQ(TestMolecule(jiggled(start, 0.05, random), "OPT", constraints).run(), QLMIN_SUCCESS) << seed;
+    }
+}
+
 TEST(Run, AConstraintMayHoldLigandPoints) {
     const Structure start = molecule("ferrocene");
     Constraint apart{.goal = 4.2};
@@ -205,7 +215,7 @@ TEST(Run, AStopRequestLeavesAUsableGeometry) {
 TEST(RunMethods, LiveCoordinatesFollowTheRunInTheInputFrame) {
     static Vec3 firstSeen;
     MM_SetMinimizeCB([](double* live, double*, double*, int32_t* iteration) {
-        if (*iteration == 0) firstSeen = asVectors(live, 1)[0];
+        if (*iteration == 0) firstSeen = asVector(live);
     });
     std::mt19937 random(2);
     TestMolecule water(tumbled(molecule("water"), random), "OPT UNROTATE FREQ_APPROX");
