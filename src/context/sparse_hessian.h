@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "context/pair_tiles.h"
 #include "support/allocation.h"
 #include "support/vec3.h"
 
@@ -12,6 +13,16 @@ namespace qlmin {
 /// Why a block is in the pattern. Those up to `pcgLevel` enter the preconditioner.
 enum class HessPairClass : uint8_t { Self = 0, Bonded = 1, Other = 3, Touch = 4, OneFour = 5, Near = 6, Mid = 7 };
 
+/// The pairs that are taken out of the pattern because only products with them are wanted.
+struct TiledPairs {
+    PairTiles near, mid;
+    GroupedVectors positions;            ///< at which they were evaluated
+    CountedVector<Mat3> diagonalBlocks;  ///< what they add to each atom's own
+
+    bool empty() const { return near.empty() && mid.empty(); }
+    PairTiles& of(HessPairClass pairClass) { return pairClass == HessPairClass::Near ? near : mid; }
+};
+
 /// Row a holds the atom's own block, whole, and then ∂²E/∂x_a ∂x_b for its partners b > a in ascending order.
 struct SparseHessian {
     int Mtype = 0;
@@ -19,6 +30,8 @@ struct SparseHessian {
     int nHessPairs = -1;  ///< -1 until a pattern has been built
     /// The pairs or terms have changed since; the pattern is rebuilt before second derivatives are formed.
     bool stale = false;
+    /// Nobody will ask for the blocks of near and mid pairs beyond `pcgLevel`, so they may be kept as tiles.
+    bool productsOnly = false;
     int nHessValuesUsed = 0;  ///< 9 per pair of the preconditioner and 3 per atom
 
     CountedVector<int> hessRowStart;  ///< one more than there are atoms
@@ -30,10 +43,15 @@ struct SparseHessian {
     CountedVector<Mat3> nbDiagBlocks;
     CountedVector<Mat3> farDiagBlocks;
 
+    TiledPairs tiled;
+
     Mat3& ownBlock(int atom) { return hessValues[hessRowStart[atom]]; }
+    Mat3 untiledDiagonalBlock(int atom) const {
+        return hessValues[hessRowStart[atom]] + nbDiagBlocks[atom] + farDiagBlocks[atom];
+    }
     /// All that is known of ∂²E/∂x_a².
     Mat3 totalDiagonalBlock(int atom) const {
-        return hessValues[hessRowStart[atom]] + nbDiagBlocks[atom] + farDiagBlocks[atom];
+        return tiled.empty() ? untiledDiagonalBlock(atom) : untiledDiagonalBlock(atom) + tiled.diagonalBlocks[atom];
     }
 
     /// Calls visit(a, b, block, pairClass) for every block with a <= b; the diagonal ones are the total blocks.
@@ -49,9 +67,12 @@ struct SparseHessian {
 
     /// The place of the block of low < high, or -1 when the pattern leaves it out.
     int findBlock(int low, int high) const {
-        const auto last = hessColumns.begin() + hessRowStart[low + 1];
-        const auto found = std::lower_bound(hessColumns.begin() + hessRowStart[low] + 1, last, high);
-        return found != last && *found == high ? static_cast<int>(found - hessColumns.begin()) : -1;
+        // A bisection without branches, which could not be predicted.
+        int place = hessRowStart[low];
+        for (int count = hessRowStart[low + 1] - place; count > 1; count -= count / 2) {
+            place += hessColumns[place + count / 2] <= high ? count / 2 : 0;
+        }
+        return low < high && hessColumns[place] == high ? place : -1;
     }
 
     /// Adds ∂²E/∂x_a ∂x_b and, with it, its transpose.

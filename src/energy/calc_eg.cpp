@@ -22,12 +22,14 @@ void countCall(const EnergyCall& call) {
     if (call.level() == Derivatives::Second) ++energy.nHessianCalls;
 }
 
-void clearSecondDerivatives(FFContext& ctx) {
+void clearSecondDerivatives(FFContext& ctx, std::span<const Vec3> xyz) {
     SparseHessian& hessian = ctx.hessian;
     if (hessian.stale) refreshSparseHessian(ctx);
-    for (auto* blocks : {&hessian.hessValues, &hessian.nbDiagBlocks, &hessian.farDiagBlocks}) {
+    for (auto* blocks :
+         {&hessian.hessValues, &hessian.nbDiagBlocks, &hessian.farDiagBlocks, &hessian.tiled.diagonalBlocks}) {
         std::ranges::fill(*blocks, Mat3{});
     }
+    if (!hessian.tiled.empty()) hessian.tiled.positions.assign(xyz);
 }
 
 void calcStretches(const EnergyCall& call, int buffer) {
@@ -132,7 +134,7 @@ ClassChanges calcCartesian(FFContext& ctx, std::span<const Vec3> xyz, uint32_t r
     const ClassChanges changes =
         call.has(Request::Reclassify) ? reclassifyPairs(ctx, call.xyz, call.outermostClass()) : ClassChanges{};
     ctx.energy.bondCache.resize(ctx.terms.bondAtoms.size());
-    if (call.level() == Derivatives::Second) clearSecondDerivatives(ctx);
+    if (call.level() == Derivatives::Second) clearSecondDerivatives(ctx, call.xyz);
     call.clear(Buffer::Constraints);
 
     calcValenceTerms(call);

@@ -7,9 +7,8 @@
 namespace qlmin {
 namespace {
 
-void printPatternPairs(const FFContext& ctx) {
+void printPatternPairs(const FFContext& ctx, const SparseHessian& hessian) {
     constexpr int pairsPerLine = 7;
-    const SparseHessian& hessian = ctx.hessian;
     mmPrintf("\nDumping list of atom pairs in sparse hessian \n");
     int printed = 0;
     for (int atom = 0; atom < ctx.nAtoms; ++atom) {
@@ -56,10 +55,11 @@ void printPreconditioner(const FFContext& ctx) {
 }  // namespace
 
 void printHessianPattern(const FFContext& ctx) {
-    const auto& start = ctx.hessian.hessRowStart;
-    const auto& columns = ctx.hessian.hessColumns;
+    const SparseHessian hessian = withoutTiles(ctx);
+    const auto& start = hessian.hessRowStart;
+    const auto& columns = hessian.hessColumns;
     const int n = ctx.nAtoms;
-    printPatternPairs(ctx);
+    printPatternPairs(ctx, hessian);
     mmPrintf("Dumping sparsity pattern for the sparse hessian\n");
     printIntegers("ia:", n + 1, [&](int atom) { return start[atom]; });
     printIntegers(" w:", n, [&](int atom) { return start[atom + 1] - start[atom] - 1; });
@@ -74,7 +74,7 @@ void printHessianPattern(const FFContext& ctx) {
 
 void printHessianBlocks(const FFContext& ctx) {
     if (ctx.hessian.nHessPairs < 0) return;
-    printBlockMatrix(ctx.hessian);
+    printBlockMatrix(withoutTiles(ctx));
     if (ctx.printLevel >= 4) printDiagonalBlocks(ctx);
     if (ctx.pcg.nRows() > 0) printPreconditioner(ctx);
 }

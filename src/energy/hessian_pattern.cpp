@@ -85,8 +85,9 @@ struct Pattern {
 /// Collects the rows one after the other, walking the pair lists alongside.
 class RowCollector {
 public:
-    explicit RowCollector(const FFContext& ctx)
+    RowCollector(const FFContext& ctx, PairStorage lastStored)
         : ctx_(ctx),
+          lastStored_(lastStored),
           termPairs_(ctx.terms, ctx.nAtoms),
           excluded_(ctx.pairs.excludedPairs),
           mid_(ctx.pairs.midPairs),
@@ -121,7 +122,7 @@ public:
 
 private:
     void collect(auto& rows, int atom, HessPairClass pairClass) {
-        const bool stored = inPattern(pairClass, ctx_.hessian.Mtype);
+        const bool stored = storageOf(pairClass, ctx_.hessian) <= lastStored_;
         rows.forEachPartner(atom, [&](int partner) {
             if (stored) columns_.insert(partner);
             classOf_[partner] = pairClass;
@@ -129,13 +130,15 @@ private:
     }
 
     const FFContext& ctx_;
+    PairStorage lastStored_;
     const TermPairs termPairs_;
     PairRows excluded_, mid_, near_, touch_, oneFour_;
     AtomSet columns_;
     CountedVector<HessPairClass> classOf_;
 };
 
-Pattern collectPattern(const FFContext& ctx) {
+/// With `PairStorage::Tiles` the tiled pairs get blocks too.
+Pattern collectPattern(const FFContext& ctx, PairStorage lastStored) {
     const PairClasses& pairs = ctx.pairs;
     const std::size_t room = pairs.excludedPairs.pairKeys.size() + pairs.touchPairs.pairKeys.size() +
                              pairs.nearPairs.pairKeys.size() + pairs.midPairs.pairKeys.size() + ctx.nAtoms;
@@ -145,13 +148,34 @@ Pattern collectPattern(const FFContext& ctx) {
     pattern.classes.reserve(room);
 
     pattern.rowStart.push_back(0);
-    RowCollector rows(ctx);
+    RowCollector rows(ctx, lastStored);
     for (int atom = 0; atom < ctx.nAtoms; ++atom) rows.appendRow(atom, pattern);
     return pattern;
 }
 
+void adopt(SparseHessian& hessian, Pattern pattern) {
+    hessian.nHessPairs = static_cast<int>(pattern.columns.size() + 1 - pattern.rowStart.size());
+    hessian.hessRowStart = std::move(pattern.rowStart);
+    hessian.hessColumns = std::move(pattern.columns);
+    hessian.hessPairClass = std::move(pattern.classes);
+}
+
+TiledPairs layOutTiles(const FFContext& ctx) {
+    const auto tilesOf = [&](HessPairClass pairClass, const PairList& pairs) {
+        return storageOf(pairClass, ctx.hessian) == PairStorage::Tiles ? PairTiles(pairs) : PairTiles();
+    };
+    TiledPairs tiled{tilesOf(HessPairClass::Near, ctx.pairs.nearPairs),
+                     tilesOf(HessPairClass::Mid, ctx.pairs.midPairs)};
+    if (!tiled.empty()) {
+        tiled.positions = GroupedVectors(ctx.nAtoms);
+        tiled.diagonalBlocks.resize(ctx.nAtoms);
+    }
+    return tiled;
+}
+
 void buildHessBlockPattern(FFContext& ctx) {
-    Pattern pattern = collectPattern(ctx);
+    Pattern pattern = collectPattern(ctx, PairStorage::Blocks);
+    TiledPairs tiled = layOutTiles(ctx);
     SparseHessian& hessian = ctx.hessian;
     hessian.nbDiagBlocks.resize(ctx.nAtoms);
     hessian.farDiagBlocks.resize(ctx.nAtoms);
@@ -162,15 +186,44 @@ void buildHessBlockPattern(FFContext& ctx) {
         return pairClass != HessPairClass::Self && static_cast<int>(pairClass) <= hessian.pcgLevel;
     });
     hessian.nHessValuesUsed = static_cast<int>(std::min<int64_t>(9 * inPreconditioner + 3 * ctx.nAtoms, INT32_MAX));
-    hessian.nHessPairs = static_cast<int>(pattern.columns.size()) - ctx.nAtoms;
-    hessian.hessRowStart = std::move(pattern.rowStart);
-    hessian.hessColumns = std::move(pattern.columns);
-    hessian.hessPairClass = std::move(pattern.classes);
+    adopt(hessian, std::move(pattern));
+    hessian.tiled = std::move(tiled);
     hessian.stale = false;
     if (ctx.printLevel > 5) printHessianPattern(ctx);
 }
 
+void addTilesAsBlocks(SparseHessian& whole, const PairList& pairs, const PairTiles& tiles, const GroupedVectors& xyz) {
+    if (tiles.empty()) return;
+    std::size_t k = 0;
+    forEachPair(pairs, [&](int low, int high) {
+        const double* values = tiles.valuesOf(k++);
+        const Vec3 d = xyz[low] - xyz[high];
+        const Mat3 block = outer(values[0] * d, d) + scaledIdentity(values[nLanes]);
+        whole.ownBlock(low) += block;
+        whole.ownBlock(high) += block;
+        whole.addCoupling(low, high, -block);
+    });
+}
+
 }  // namespace
+
+SparseHessian withoutTiles(const FFContext& ctx) {
+    const SparseHessian& hessian = ctx.hessian;
+    SparseHessian whole = hessian;
+    if (hessian.tiled.empty()) return whole;
+
+    whole.tiled = {};
+    Pattern pattern = collectPattern(ctx, PairStorage::Tiles);
+    whole.hessValues.assign(pattern.columns.size(), {});
+    adopt(whole, std::move(pattern));
+    hessian.forEachBlock([&](int a, int b, const Mat3& block, HessPairClass /*pairClass*/) {
+        if (a != b) return whole.addCoupling(a, b, block);
+        whole.ownBlock(a) = hessian.hessValues[hessian.hessRowStart[a]];
+    });
+    addTilesAsBlocks(whole, ctx.pairs.nearPairs, hessian.tiled.near, hessian.tiled.positions);
+    addTilesAsBlocks(whole, ctx.pairs.midPairs, hessian.tiled.mid, hessian.tiled.positions);
+    return whole;
+}
 
 State setUpSparseHessian(FFContext& ctx) {
     if (ctx.hessian.Mtype < static_cast<int>(HessPairClass::OneFour)) {

@@ -5,15 +5,22 @@
 
 namespace qlmin {
 
-/// Whether the pattern holds the pairs of a class. The others keep only their diagonal blocks.
-constexpr bool inPattern(HessPairClass pairClass, int Mtype) {
-    return pairClass < HessPairClass::Near || static_cast<int>(pairClass) <= Mtype;
+/// How the second derivatives of a class of pairs are kept, from the fullest to the scantiest.
+enum class PairStorage { Blocks, Tiles, DiagonalOnly };
+
+inline PairStorage storageOf(HessPairClass pairClass, const SparseHessian& hessian) {
+    if (pairClass < HessPairClass::Near) return PairStorage::Blocks;
+    const int level = static_cast<int>(pairClass);
+    if (level > hessian.Mtype) return PairStorage::DiagonalOnly;
+    return hessian.productsOnly && level > hessian.pcgLevel ? PairStorage::Tiles : PairStorage::Blocks;
 }
 
 /// Builds the pattern for the current terms, pair classes, `Mtype` and `pcgLevel`.
 State setUpSparseHessian(FFContext& ctx);
 /// The same in the middle of a run: a failure tells the host's exit callback, throws and keeps the old pattern.
 void refreshSparseHessian(FFContext& ctx);
+/// A copy in which the tiled pairs have blocks like the others, as the dumps show it.
+SparseHessian withoutTiles(const FFContext& ctx);
 void printHessianPattern(const FFContext& ctx);
 /// Dumps the blocks and, when there is one, the preconditioner.
 void printHessianBlocks(const FFContext& ctx);

@@ -8,10 +8,10 @@
 namespace qlmin {
 namespace {
 
-/// Replaces `work.cartesian` by its product with the Hessian. A block and its transpose are applied together, a block
+/// Replaces `work.cartesian` by its product with the blocks. A block and its transpose are applied together, a block
 /// row to a vector. The spare lane reads beyond the row, which is safe because the last atom's own block ends the
 /// array.
-QLMIN_VECTORISED void multiply(const SparseHessian& hessian, ProductWork& work) {
+QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& work) {
     const std::size_t nAtoms = work.cartesian.size();
     double* moves = work.moves.data();
     double* sums = work.sums.data();
@@ -42,8 +42,47 @@ QLMIN_VECTORISED void multiply(const SparseHessian& hessian, ProductWork& work) 
         const double* fromLower = sums + nLanes * atom;
         const Vec3 fromHigher{x[0] + x[1] + x[2], y[0] + y[1] + y[2], z[0] + z[1] + z[2]};
         work.cartesian[atom] = Vec3{fromLower[0], fromLower[1], fromLower[2]} + fromHigher +
-                               hessian.totalDiagonalBlock(static_cast<int>(atom)) * own;
+                               hessian.untiledDiagonalBlock(static_cast<int>(atom)) * own;
     }
+}
+
+/// Adds the higher atoms' share to `work.groupedSums`, and the lower ones' to `work.cartesian`. A pair's block acts on
+/// the difference of its atoms' moves, which covers its part of both diagonal blocks as well.
+QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, ProductWork& work) {
+    const Lanes* tile = lanesAt(tiles.values.data());
+    const Lanes* const points = positions.lanes();
+    const Lanes* const moves = work.groupedMoves.lanes();
+    Lanes* const sums = work.groupedSums.lanes();
+    for (std::size_t atom = 0; atom + 1 < tiles.rowStart.size(); ++atom) {
+        const Vec3 point = positions[atom];
+        const Vec3 move = work.groupedMoves[atom];
+        Lanes x{}, y{}, z{};
+        for (const std::size_t group : tiles.groupsOf(atom)) {
+            const std::size_t k = 3 * group;
+            const Lanes stiffness = *tile++;
+            const Lanes pull = *tile++;
+            const Lanes dx = point.x - points[k], dy = point.y - points[k + 1], dz = point.z - points[k + 2];
+            const Lanes ux = move.x - moves[k], uy = move.y - moves[k + 1], uz = move.z - moves[k + 2];
+            const Lanes along = stiffness * (dx * ux + dy * uy + dz * uz);
+            const Lanes fx = pull * ux + along * dx, fy = pull * uy + along * dy, fz = pull * uz + along * dz;
+            x += fx, y += fy, z += fz;
+            sums[k] -= fx, sums[k + 1] -= fy, sums[k + 2] -= fz;
+        }
+        work.cartesian[atom] += {sumOf(x), sumOf(y), sumOf(z)};
+    }
+}
+
+/// Replaces `work.cartesian` by its product with the Hessian.
+void multiply(const SparseHessian& hessian, ProductWork& work) {
+    const TiledPairs& tiled = hessian.tiled;
+    if (tiled.empty()) return multiplyBlocks(hessian, work);
+
+    work.groupedMoves.assign(work.cartesian);
+    work.groupedSums.clear();
+    multiplyBlocks(hessian, work);
+    multiplyTiles(tiled.near, tiled.positions, work);
+    multiplyTiles(tiled.mid, tiled.positions, work);
+    for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) work.cartesian[atom] += work.groupedSums[atom];
 }
 
 }  // namespace

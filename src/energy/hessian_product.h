@@ -10,10 +10,12 @@ namespace qlmin {
 
 /// Scratch space of `calcHD`, so that a product allocates nothing.
 struct ProductWork {
-    explicit ProductWork(int nAtoms) : cartesian(nAtoms), moves(nLanes * nAtoms), sums(nLanes * nAtoms) {}
+    explicit ProductWork(int nAtoms)
+        : cartesian(nAtoms), moves(nLanes * nAtoms), sums(nLanes * nAtoms), groupedMoves(nAtoms), groupedSums(nAtoms) {}
 
     CountedVector<Vec3> cartesian;
     AlignedValues moves, sums;  ///< per atom x, y, z and a spare lane
+    GroupedVectors groupedMoves, groupedSums;
 };
 
 /// product = H · direction, with H the Hessian of the energy as a function of the variables: symmetry images and

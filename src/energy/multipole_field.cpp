@@ -146,7 +146,7 @@ private:
     }
 
     void flushPairs() {
-        energy_.direct += calcNonbondedPairs(std::span(keys_).first(nKeys_), model_, PairSink::RowAtom, direct_);
+        energy_.direct += calcNonbondedPairs(std::span(keys_).first(nKeys_), model_, {.rowAtomOnly = true}, direct_);
         ctx_.pairs.nDirectBoxPairs += static_cast<int>(nKeys_);
         nKeys_ = 0;
     }

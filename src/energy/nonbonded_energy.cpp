@@ -25,12 +25,13 @@ constexpr ListedClass nearClass{&PairClasses::nearPairs, HessPairClass::Near, Bu
 constexpr ListedClass midClass{&PairClasses::midPairs, HessPairClass::Mid, Buffer::Mid, Slot::ElectMid, Slot::VdwMid};
 
 void addListedClass(const EnergyCall& call, const ListedClass& pairs, const PairModel& model) {
-    const int Mtype = call.ctx.hessian.Mtype;
-    const bool stored = inPattern(pairs.blockClass, Mtype);
-    const bool curved = Mtype >= mtypeForPairs && (stored || !call.has(Request::PatternOnly));
+    SparseHessian& hessian = call.ctx.hessian;
+    const PairStorage storage = storageOf(pairs.blockClass, hessian);
+    const bool coupled = storage != PairStorage::DiagonalOnly;
+    const bool curved = hessian.Mtype >= mtypeForPairs && (coupled || !call.has(Request::PatternOnly));
+    const PairSink sink{storage, storage == PairStorage::Tiles ? &hessian.tiled.of(pairs.blockClass) : nullptr};
     const PairEnergy energy =
-        calcNonbondedPairs((call.ctx.pairs.*pairs.list).pairKeys, model,
-                           stored ? PairSink::Pattern : PairSink::DiagonalBlocks, call.into(pairs.buffer, curved));
+        calcNonbondedPairs((call.ctx.pairs.*pairs.list).pairKeys, model, sink, call.into(pairs.buffer, curved));
     call.slot(pairs.electrostaticSlot) = energy.electrostatic;
     call.slot(pairs.vdwSlot) = energy.vdw;
 }

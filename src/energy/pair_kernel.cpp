@@ -50,10 +50,14 @@ struct Batch {
     Column<double> stiffness;  ///< (E'' - E'/r)/r²
     Column<uint32_t> j;
     Column<Row> rows;
+    std::size_t first;  ///< the place of the first pair in the list
     int count, nRows;
 
     int paddedCount() const { return wholeVectors(count); }
     Vec3 separation(std::size_t k) const { return {separations[k].x, separations[k].y, separations[k].z}; }
+    Mat3 block(std::size_t k) const {
+        return outer(stiffness[k] * separation(k), separation(k)) + scaledIdentity(pull[k]);
+    }
     void set(std::size_t k, Vec3 d, double qq, VdwPair pair) {
         separations[k] = {d.x, d.y, d.z, qq};
         wells[k] = {pair.vdwRStar, pair.vdwEps};
@@ -171,16 +175,13 @@ void scatterGradient(const Batch& batch, PairSink sink, std::span<Vec3> gradient
         for (; k < end; ++k) {
             const Vec3 pull = batch.pull[k] * batch.separation(k);
             sum += pull;
-            if (sink != PairSink::RowAtom) gradient[batch.j[k]] -= pull;
+            if (!sink.rowAtomOnly) gradient[batch.j[k]] -= pull;
         }
         gradient[i] += sum;
     }
 }
 
-void scatterBlocks(const Batch& batch, PairSink sink, SparseHessian& hessian) {
-    const auto diagonal = [&](int atom) -> Mat3& {
-        return sink == PairSink::Pattern ? hessian.ownBlock(atom) : hessian.nbDiagBlocks[atom];
-    };
+void scatterBlocks(const Batch& batch, SparseHessian& hessian) {
     std::size_t k = 0;
     for (const auto [i, end] : std::span(batch.rows).first(batch.nRows)) {
         int place = hessian.hessRowStart[i];
@@ -188,15 +189,44 @@ void scatterBlocks(const Batch& batch, PairSink sink, SparseHessian& hessian) {
         Mat3 sum;
         for (; k < end; ++k) {
             const auto j = static_cast<int>(batch.j[k]);
-            const Vec3 d = batch.separation(k);
-            const Mat3 block = outer(batch.stiffness[k] * d, d) + scaledIdentity(batch.pull[k]);
+            const Mat3 block = batch.block(k);
             sum += block;
-            if (sink != PairSink::RowAtom) diagonal(j) += block;
-            if (sink != PairSink::Pattern) continue;
+            hessian.ownBlock(j) += block;
             while (place < lastPlace && hessian.hessColumns[place] < j) ++place;
             if (hessian.hessColumns[place] == j) hessian.hessValues[place] -= block;
         }
-        diagonal(i) += sum;
+        hessian.ownBlock(i) += sum;
+    }
+}
+
+void scatterDiagonal(const Batch& batch, PairSink sink, std::span<Mat3> diagonal) {
+    std::size_t k = 0;
+    for (const auto [i, end] : std::span(batch.rows).first(batch.nRows)) {
+        Mat3 sum;
+        for (; k < end; ++k) {
+            const Mat3 block = batch.block(k);
+            sum += block;
+            if (!sink.rowAtomOnly) diagonal[batch.j[k]] += block;
+        }
+        diagonal[i] += sum;
+    }
+}
+
+void storeInTiles(const Batch& batch, PairTiles& tiles) {
+    for (int k = 0; k < batch.count; ++k) {
+        double* const values = tiles.valuesOf(batch.first + k);
+        values[0] = batch.stiffness[k];
+        values[nLanes] = batch.pull[k];
+    }
+}
+
+void scatterSecondDerivatives(const Batch& batch, PairSink sink, SparseHessian& hessian) {
+    switch (sink.storage) {
+    case PairStorage::Blocks: return scatterBlocks(batch, hessian);
+    case PairStorage::DiagonalOnly: return scatterDiagonal(batch, sink, hessian.nbDiagBlocks);
+    case PairStorage::Tiles:
+        storeInTiles(batch, *sink.tiles);
+        return scatterDiagonal(batch, sink, hessian.tiled.diagonalBlocks);
     }
 }
 
@@ -204,12 +234,12 @@ template <VdwForm form, Derivatives level>
 PairEnergy sumPairs(std::span<const uint32_t> keys, const PairModel model, PairSink sink, const Evaluation& at) {
     PairEnergy energy;
     Batch batch;
-    for (; !keys.empty(); keys = keys.subspan(batch.count)) {
-        gather(batch, keys, model, at.xyz);
+    for (batch.first = 0; batch.first < keys.size(); batch.first += batch.count) {
+        gather(batch, keys.subspan(batch.first), model, at.xyz);
         if (model.box.periodic()) takeNearestImages(batch, model.box);
         energy += evaluate<form, level>(batch, model);
         if constexpr (level >= Derivatives::First) scatterGradient(batch, sink, at.gradient);
-        if constexpr (level == Derivatives::Second) scatterBlocks(batch, sink, at.hessian);
+        if constexpr (level == Derivatives::Second) scatterSecondDerivatives(batch, sink, at.hessian);
     }
     return energy;
 }

@@ -6,6 +6,7 @@
 
 #include "context/ff_context.h"
 #include "energy/evaluation.h"
+#include "energy/hessian_pattern.h"
 #include "energy/pair_potentials.h"
 #include "energy/periodic_box.h"
 
@@ -36,14 +37,14 @@ struct PairModel {
 PairModel pairModelOf(const FFContext& ctx, ForceField field);
 
 /// Who receives a pair's derivatives.
-enum class PairSink {
-    Pattern,         ///< both atoms, and their block of the sparse Hessian
-    DiagonalBlocks,  ///< both atoms; second derivatives go to `nbDiagBlocks`
-    RowAtom,         ///< likewise, but only the atom in whose row the key stands
+struct PairSink {
+    PairStorage storage = PairStorage::DiagonalOnly;
+    PairTiles* tiles = nullptr;  ///< for `PairStorage::Tiles`
+    bool rowAtomOnly = false;    ///< only the atom in whose row the key stands, instead of both
 };
 
 /// Runs the kernel of the model's force field: `calcNonbondedMMFF`, `calcNonbondedLJ` or `calcVdwLJ`.
-/// Each key is column + atom count · row. For `PairSink::Pattern` they are those of a `PairList`, in its order.
+/// Each key is column + atom count · row. Unless only diagonal blocks are kept, they are those of a `PairList`.
 PairEnergy calcNonbondedPairs(std::span<const uint32_t> keys, const PairModel& model, PairSink sink,
                               const Evaluation& at);
 

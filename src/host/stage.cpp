@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "context/ff_context.h"
 #include "context/reports.h"
@@ -45,10 +46,19 @@ State prepareTerms(FFContext& ctx, const Stage& stage, bool isNew) {
     return State::Success;
 }
 
-State prepareVariables(FFContext& ctx, bool isNew) {
+/// An optimisation only multiplies by the blocks of distant pairs, unless a point group folds them into the
+/// preconditioner or a solvent adds to them. Tiles also know nothing of nearest images.
+bool needsProductsOnly(const FFContext& ctx, const Stage& stage) {
+    const bool symmetric = !(ctx.keyFlags & KeyFlag::NoSymmetry) && ctx.molecule->symGroupOrder > 1;
+    return stage.cycleLimit != 0 && !symmetric && solvationOf(ctx.keyFlags2) == Solvation::None &&
+           boundaryOf(ctx.keyFlags2) != Boundary::PeriodicBox;
+}
+
+State prepareVariables(FFContext& ctx, const Stage& stage, bool isNew) {
     const MmMolecule& molecule = *ctx.molecule;
     ctx.hessian.Mtype = molecule.keySettings.Mtype;
     ctx.hessian.pcgLevel = molecule.keySettings.pcgLevel;
+    ctx.hessian.productsOnly = needsProductsOnly(ctx, stage);
     if (const State state = setUpSparseHessian(ctx); failed(state)) return state;
     int degreesOfFreedom = 0;
     if (const State state = buildCrdMap(ctx, coordinatesOf(molecule), degreesOfFreedom); failed(state)) return state;
@@ -170,11 +180,16 @@ State minimize(FFContext& ctx, const Stage& stage) {
     return state;
 }
 
+/// Frequencies and the host may ask for any block.
+void restoreBlocks(SparseHessian& hessian) {
+    if (std::exchange(hessian.productsOnly, false)) hessian.stale = true;
+}
+
 State runOnContext(FFContext& ctx, const Stage& stage, bool isNew) {
     refreshSettings(ctx);
     State state = guardAllocation("Could not allocate memory for PCG list\n", [&] {
         const State terms = prepareTerms(ctx, stage, isNew);
-        return failed(terms) ? terms : prepareVariables(ctx, isNew);
+        return failed(terms) ? terms : prepareVariables(ctx, stage, isNew);
     });
     if (failed(state)) return state;
     return guardAllocation(noMemoryForGradient, [&] { return minimize(ctx, stage); });
@@ -191,6 +206,7 @@ State runMinimizeStage(MmMolecule& molecule, const Stage& stage) {
         }
     }
     const State state = runOnContext(*molecule.ffContext, stage, isNew);
+    restoreBlocks(molecule.ffContext->hessian);
     if (state == State::OutOfMemory) destroyFFContext(molecule);  // its lists may be half updated
     return state;
 }

@@ -27,6 +27,7 @@ struct LineSearchResult {
     int evaluations = 0;
 
     bool failed() const { return end != SearchEnd::Accepted && end != SearchEnd::NoGradient; }
+    bool leftSecondDerivatives() const { return evaluations == 1; }
     bool stuck() const { return failed() && step == 0; }
 };
 
@@ -42,7 +43,8 @@ struct LineSearchSettings {
 };
 
 /// Moves `point` along p, starting with a unit step; a p that leads uphill is repaired first. `base` is scratch space
-/// of the size of x. The context is left evaluated at the new point.
+/// of the size of x. The context is left evaluated at the new point. The first trial is nearly always accepted, so it
+/// is evaluated with the second derivatives that the next Newton step needs.
 LineSearchResult lineSearch(FFContext& ctx, SearchPoint point, std::span<Vec3> p, std::span<Vec3> base,
                             LineSearchSettings settings);
 

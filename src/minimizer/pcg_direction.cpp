@@ -7,6 +7,7 @@
 
 #include "minimizer/rigid_motion.h"
 #include "minimizer/step_stats.h"
+#include "platform/vectorise.h"
 #include "support/lapack.h"
 #include "support/messages.h"
 
@@ -19,6 +20,15 @@ int iterationLimit(int nVariables) {
 
 /// Frozen atoms hold a molecule in place, and a point group leaves too few variables to describe a rigid motion.
 bool floatsFreely(const FFContext& ctx) { return !(ctx.keyFlags & KeyFlag::Partial) && !ctx.variables.symmetryUsed; }
+
+/// The reference BLAS sums one product after the other, and the loop below needs six of these per step.
+QLMIN_VECTORISED double dot(std::span<const Vec3> a, std::span<const Vec3> b) {
+    const std::span<const double> u = asConstDoubles(a), v = asConstDoubles(b);
+    double sum = 0;
+#pragma omp simd reduction(+ : sum)
+    for (std::size_t k = 0; k < u.size(); ++k) sum += u[k] * v[k];
+    return sum;
+}
 
 /// The names are the textbook's: residual r, preconditioned residual z, conjugate direction d, and w = H·d.
 class InnerLoop {
@@ -34,7 +44,7 @@ public:
           z_(work.preconditioned),
           d_(work.conjugate),
           w_(work.product),
-          gradientNorm_(std::sqrt(blasDot(g, g))) {
+          gradientNorm_(std::sqrt(dot(g, g))) {
         if (floatsFreely(ctx)) body_ = rigidBodyOf(x);
     }
 
@@ -58,16 +68,16 @@ private:
             sparseSolve(work_.factor, r_, z_);
         }
         project(z_);
-        if (!modified && blasDot(z_, z_) > 10 * square(gradientNorm_)) setDownhill(z_);
+        if (!modified && dot(z_, z_) > 10 * square(gradientNorm_)) setDownhill(z_);
         blasCopy(z_, d_);
     }
 
     InnerExit iterate(int limit) {
-        double rz = blasDot(r_, z_);
+        double rz = dot(r_, z_);
         while (true) {
             calcHD(ctx_, d_, w_, work_.productWork);
-            const double curvature = blasDot(d_, w_);
-            if (!(curvature > 1e-6 * blasDot(d_, d_))) return InnerExit::NegativeCurvature;
+            const double curvature = dot(d_, w_);
+            if (!(curvature > 1e-6 * dot(d_, d_))) return InnerExit::NegativeCurvature;
 
             const double previousModel = result_.modelChange;
             advance(rz / curvature);
@@ -75,7 +85,7 @@ private:
             if (result_.iterations >= limit) return InnerExit::IterationLimit;
 
             precondition();
-            const double nextRz = blasDot(r_, z_);
+            const double nextRz = dot(r_, z_);
             if (square(nextRz) < 1e-32) return InnerExit::ResidualVanished;
             const double beta = nextRz / rz;
             for (std::size_t i = 0; i < d_.size(); ++i) d_[i] = z_[i] + beta * d_[i];
@@ -86,10 +96,10 @@ private:
     void advance(double alpha) {
         for (std::size_t i = 0; i < p_.size(); ++i) p_[i] += alpha * d_[i];
         for (std::size_t i = 0; i < r_.size(); ++i) r_[i] -= alpha * w_[i];
-        const double residual = std::sqrt(blasDot(r_, r_));
+        const double residual = std::sqrt(dot(r_, r_));
         ++result_.iterations;
         result_.relativeResidual = residual / gradientNorm_;
-        result_.modelChange = 0.5 * (blasDot(p_, r_) + blasDot(p_, g_));
+        result_.modelChange = 0.5 * (dot(p_, r_) + dot(p_, g_));
         if (ctx_.printLevel > 3) {
             mmPrintf(" ..pcg: %2d %12.4e %12.3e %12.4g %4d %2d\n", result_.iterations, result_.modelChange,
                      result_.relativeResidual, residual, 0, -1);
@@ -124,15 +134,15 @@ private:
 
     bool isTrustworthy() const {
         if (result_.exit == InnerExit::NegativeCurvature || result_.exit == InnerExit::ResidualVanished) return false;
-        return (result_.exit == InnerExit::Truncated || result_.relativeResidual < 5) && std::isfinite(blasDot(p_, p_));
+        return (result_.exit == InnerExit::Truncated || result_.relativeResidual < 5) && std::isfinite(dot(p_, p_));
     }
 
     /// Makes p point downhill, to the model's minimum along it; if that is over 1 Å away, 0.5 Å will do.
     void rescale() {
-        if (!(blasDot(g_, p_) < 0) || !std::isfinite(blasDot(p_, p_))) setDownhill(p_);
+        if (!(dot(g_, p_) < 0) || !std::isfinite(dot(p_, p_))) setDownhill(p_);
         calcHD(ctx_, p_, w_, work_.productWork);
-        const double curvature = blasDot(p_, w_);
-        double scale = curvature > 1e-32 && std::isfinite(curvature) ? -blasDot(g_, p_) / curvature : 1;
+        const double curvature = dot(p_, w_);
+        double scale = curvature > 1e-32 && std::isfinite(curvature) ? -dot(g_, p_) / curvature : 1;
         const double largestMove = gradientStats(p_).maxAtom;
         if (scale * largestMove > 1) scale = 0.5 / largestMove;
         for (Vec3& move : p_) move *= scale;

@@ -177,6 +177,7 @@ private:
     /// The pairs are sorted anew when the atoms have come far, and sooner when the search is in trouble.
     void refreshDerivatives() {
         const bool reclassify = travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
+        if (!reclassify && cycle_.search.leftSecondDerivatives()) return fillPcgValues(ctx_.pcg, ctx_);
         if (reclassify) travelled_ = 0;
         const ClassChanges changes = evaluate(Request::Preconditioner | (reclassify ? Request::Reclassify : 0U));
         patternOutdated_ = changes.touchBoundary;

@@ -23,8 +23,6 @@ Vec3 overPivots(Vec3 v, const PivotBlock& pivots) {
     return {v.x * pivots.inversePivots.x, v.y * pivots.inversePivots.y, v.z * pivots.inversePivots.z};
 }
 
-double sumOf(const Lanes& lanes) { return (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]); }
-
 /// Applies D⁻¹·U⁻ᵀ.
 void substituteForwards(SparseFactor& factor, const Panel& panel) {
     const std::span<Vec3> dense = gather(factor, panel);

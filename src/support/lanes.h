@@ -1,8 +1,10 @@
 // Explicit vectors, for loops that the compiler cannot vectorise by itself, and storage that suits them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "support/allocation.h"
 
@@ -21,6 +23,8 @@ using Lanes = LanesOf<nLanes>::Type;
 inline Lanes* lanesAt(double* values) { return reinterpret_cast<Lanes*>(values); }
 inline const Lanes* lanesAt(const double* values) { return reinterpret_cast<const Lanes*>(values); }
 
+inline double sumOf(const Lanes& lanes) { return (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]); }
+
 /// Zeroed doubles that start on a cache line, so that no vector load has to straddle two.
 class AlignedValues {
 public:
@@ -30,15 +34,24 @@ public:
     static constexpr std::size_t roundUp(std::size_t count) { return roundDown(count + perCacheLine - 1); }
 
     AlignedValues() = default;
-    explicit AlignedValues(std::size_t count) : storage_(count + perCacheLine - 1) {}
-
-    double* data() {
+    explicit AlignedValues(std::size_t count) : storage_(count + perCacheLine - 1) {
         const std::size_t address = reinterpret_cast<std::uintptr_t>(storage_.data()) / sizeof(double);
-        return storage_.data() + (roundUp(address) - address);
+        values_ = std::span(storage_).subspan(roundUp(address) - address, count);
     }
+    AlignedValues(const AlignedValues& other) : AlignedValues(other.values_.size()) {
+        std::ranges::copy(other.values_, values_.begin());
+    }
+    AlignedValues(AlignedValues&&) = default;
+    AlignedValues& operator=(const AlignedValues& other) { return *this = AlignedValues(other); }
+    AlignedValues& operator=(AlignedValues&&) = default;
+
+    double* data() { return values_.data(); }
+    const double* data() const { return values_.data(); }
+    void clear() { std::ranges::fill(values_, 0.0); }
 
 private:
     CountedVector<double> storage_;
+    std::span<double> values_;
 };
 
 }  // namespace qlmin

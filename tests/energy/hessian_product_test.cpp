@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/variable_point.h"
+#include "energy/hessian_pattern.h"
 #include "energy/pcg_hessian.h"
 
 namespace qlmin::test {
@@ -80,6 +81,35 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientOverTheVariables) {
             for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
         }
         expectNear(product, difference, 1e-3);
+    }
+}
+
+TEST(HessianProduct, TilesStandForTheSameMatrixAsBlocks) {
+    std::mt19937 random(4);
+    // Near pairs alone, near and mid pairs, and mid pairs alone go into tiles.
+    for (const auto& [Mtype, pcgLevel] : {std::pair{6, 4}, {7, 3}, {7, 6}}) {
+        const VariablePoint point(molecule("hexadecanol"), "MMFF94 NOSYMTRY PARTIAL", {0, 3, 12});
+        FFContext& ctx = point.ctx();
+        const std::vector<Vec3> direction = point.randomDirection(random);
+        ctx.hessian.Mtype = Mtype;
+        ctx.hessian.pcgLevel = pcgLevel;
+        const auto results = [&](bool productsOnly) {
+            ctx.hessian.productsOnly = productsOnly;
+            EXPECT_EQ(setUpSparseHessian(ctx), State::Success);
+            EXPECT_EQ(ctx.hessian.tiled.empty(), !productsOnly);
+            buildPcgPattern(ctx.pcg, ctx);
+            std::vector<Vec3> g = point.g;
+            for (int pass = 0; pass < 2; ++pass) point.evaluate(point.x, g, Request::Preconditioner);
+            std::vector<Vec3> values = productWith(ctx, direction);
+            for (const auto& blocks : {ctx.pcg.blocks, withoutTiles(ctx).hessValues}) {
+                for (const Mat3& block : blocks) values.insert(values.end(), {block.x, block.y, block.z});
+            }
+            return values;
+        };
+        const std::vector<Vec3> expected = results(false);
+        const std::vector<Vec3> actual = results(true);
+        ASSERT_EQ(actual.size(), expected.size());
+        expectNear(actual, expected, 1e-9);
     }
 }
 
