@@ -12,7 +12,9 @@
 namespace qlmin::fuzz {
 namespace {
 
-constexpr int iterationBudget = 60;
+/// Iterations times atoms.
+constexpr int workBudget = 400;
+constinit int iterationBudget = 0;
 
 using Samples = std::map<std::string, app::Structure, std::less<>>;
 
@@ -40,13 +42,15 @@ std::size_t countCoordinates(const MmMolecule& molecule) { return std::size_t{3}
 bool isReadyToRun(MmMolecule& molecule) {
     const int32_t state = checkMmSanity(&molecule);
     requireDocumented(state);
+    if (state != QLMIN_SUCCESS) return false;
+    iterationBudget = workBudget / molecule.nAtoms;
     int32_t& interval = molecule.keySettings.printInterval;
     if (interval == 0 || std::abs(long{interval}) > iterationBudget) interval = iterationBudget;
     MM_set_soft_kill(0);
     MM_SetMinimizeCB([](double* /*coords*/, double* /*energy*/, double* /*gradNorm*/, int32_t* iteration) {
         if (*iteration >= iterationBudget) MM_set_soft_kill(1);
     });
-    return state == QLMIN_SUCCESS;
+    return true;
 }
 
 void requireSoundResult(const MmMolecule& molecule) {

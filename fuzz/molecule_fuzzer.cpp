@@ -1,8 +1,10 @@
-// Whole runs through the public interface. The input is a script, one command to a line (see phrases/molecule.txt):
-// some commands build a structure, mostly by editing sample molecules, and the others are then made on its record.
+// Whole runs through the public interface. The input is a script, with a new line or a semicolon after each
+// command (see phrases/molecule.txt). Some commands build a structure, mostly by editing sample molecules; the others
+// are then made on its record, and a last run follows.
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "fuzz/harness.h"
 #include "support/text.h"
@@ -10,7 +12,7 @@
 namespace qlmin::fuzz {
 namespace {
 
-constexpr std::size_t maxAtoms = 80;
+constexpr std::size_t maxAtoms = 64;
 constexpr int maxConstraints = 8;
 constexpr int maxRuns = 3;
 constexpr int maxSteps = 12;
@@ -29,8 +31,11 @@ struct Fields : Scanner {
     double real() { return take<double>(); }
     std::string word() { return std::string(take<std::string_view>()); }
     Vec3 vector() { return {real(), real(), real()}; }
-    /// Any number names one of the atoms, counting from 0.
-    int atom(std::size_t nAtoms) { return static_cast<int>(static_cast<unsigned>(integer()) % nAtoms); }
+    /// Any number names one of the atoms, counting from 0; -1 is the last.
+    int atom(std::size_t nAtoms) {
+        const auto n = static_cast<int>(nAtoms);
+        return (integer() % n + n) % n;
+    }
 };
 
 // ---- Building the structure ------------------------------------------------------------------------------------
@@ -139,17 +144,35 @@ void resetAtom(MmMolecule& molecule, int atom, const char* label, Vec3 shift, in
     setMmAtom(&molecule, atom + 1, molecule.atomicNumbers[atom], label, 0, &position.x, moveFlag);
 }
 
-/// Each text divides the buffer by 100, so each states it again.
+/// Each text divides the buffer by 100 and sets the cycle limit anew, so both are stated again. One that is refused
+/// has no effect on the ranges.
 void giveKeywords(MmMolecule& molecule, Fields& fields) {
     const MmMolecule before = molecule;
-    const int32_t state = setMmKeys(&molecule, ("BUFFER=10 " + std::string(fields.rest())).c_str());
+    const std::string text = formatText("BUFFER=10 OPTCYCLE=%d", molecule.maxCycles) + std::string(fields.rest());
+    const int32_t state = setMmKeys(&molecule, text.c_str());
     requireDocumented(state);
-    if (state != QLMIN_SUCCESS)
-        molecule.keySettings = before.keySettings, molecule.nonbondedRanges = before.nonbondedRanges;
-    if (fields.rest().find("CYCLE") == std::string_view::npos && before.maxCycles != 0)
-        molecule.maxCycles = before.maxCycles;
+    if (state != QLMIN_SUCCESS) {
+        molecule.keySettings = before.keySettings;
+        molecule.nonbondedRanges = before.nonbondedRanges;
+    }
     cleanHints(molecule.nAtoms, molecule.atomHints, molecule.atomLabels, molecule.labelWidth, molecule.hintTable,
                molecule.hintCount);
+}
+
+void relabelAtom(MmMolecule& molecule, Fields& fields) {
+    const int atom = fields.atom(molecule.nAtoms);
+    resetAtom(molecule, atom, fields.word().c_str(), {}, 0);
+}
+
+void moveAtom(MmMolecule& molecule, Fields& fields) {
+    const int atom = fields.atom(molecule.nAtoms);
+    resetAtom(molecule, atom, nullptr, fields.vector(), 0);
+}
+
+void linkAtoms(MmMolecule& molecule, Fields& fields) {
+    int i = 0, j = 0, type = 0;
+    fields.read(i, j, type);
+    setMmBond(&molecule, i, j, type);
 }
 
 /// Gives a run of atoms a move flag.
@@ -177,14 +200,18 @@ void giveHint(MmMolecule& molecule, Fields& fields) {
             molecule.atomHints);
 }
 
+/// The request, and a coordinate with its change. The host's matrix is a diagonal one.
 void evaluate(MmMolecule& molecule, Fields& fields) {
     const int32_t n = 3 * molecule.nAtoms;
     const int32_t request = fields.integer();
-    std::vector<double> x(molecule.coords, molecule.coords + n), gradient(n), energies(20);
-    x[fields.atom(n)] += fields.real();
+    std::vector<double> x(molecule.coords, molecule.coords + n), gradient(n), diagonal(n), energies(20);
+    const int changed = fields.atom(n);
+    x[changed] += fields.real();
+    std::vector<int32_t> indices(n + 1);
+    std::iota(indices.begin(), indices.end(), 1);
     int32_t status = 0;
-    calceg_(&n, x.data(), energies.data(), gradient.data(), nullptr, nullptr, nullptr, &request, &status,
-            molecule.ffContext);
+    calceg_(&n, x.data(), energies.data(), gradient.data(), diagonal.data(), indices.data(), indices.data(), &request,
+            &status, molecule.ffContext);
 }
 
 using Calls = std::map<std::string, void (*)(MmMolecule&, Fields&)>;
@@ -196,21 +223,9 @@ const Calls calls{
     {"hint", giveHint},
     {"evaluate", evaluate},
     {"hintcode", [](MmMolecule& m, Fields& f) { *std::next(m.atomHints, f.atom(m.nAtoms)) = f.integer(); }},
-    {"label",
-     [](MmMolecule& m, Fields& f) {
-         const int i = f.atom(m.nAtoms);
-         resetAtom(m, i, f.word().c_str(), {}, 0);
-     }},
-    {"move",
-     [](MmMolecule& m, Fields& f) {
-         const int i = f.atom(m.nAtoms);
-         resetAtom(m, i, nullptr, f.vector(), 0);
-     }},
-    {"link",
-     [](MmMolecule& m, Fields& f) {
-         const std::array v{f.integer(), f.integer(), f.integer()};
-         setMmBond(&m, v[0], v[1], v[2]);
-     }},
+    {"label", relabelAtom},
+    {"move", moveAtom},
+    {"link", linkAtoms},
     {"box", [](MmMolecule& m, Fields& f) { asVectors(m.boxSize, 1)[0] = f.vector(); }},
     {"shake", [](MmMolecule& m, Fields& f) { m.nShake = f.integer(); }},
     {"unconstrain", [](MmMolecule& m, Fields& /*f*/) { resetMmCons(&m, 0); }},
@@ -241,13 +256,15 @@ std::string phrasebook() {
     for (const std::string& line : linesOf(test::sourceFile("fuzz/phrases/keywords.txt"))) {
         phrases += "keys " + line + '\n';
     }
-    constexpr int commandWeight = 4;
+    constexpr int commandWeight = 3;
     for (int k = 0; k < commandWeight; ++k) phrases += test::sourceFile("fuzz/phrases/molecule.txt");
     return phrases;
 }
 
 void tryInput(const std::string& input, const test::ScratchJob& job) {
-    const std::vector<std::string> script = linesOf(input);
+    std::string text = input + "\nrun\nproperties";
+    std::ranges::replace(text, ';', '\n');
+    const std::vector<std::string> script = linesOf(text);
     const app::Record record = app::makeRecord(buildStructure(script), "", {maxConstraints, /*propertyArchive=*/true});
     requireDocumented(record.state);
     if (record.state != QLMIN_SUCCESS || record.molecule->nAtoms == 0) return;

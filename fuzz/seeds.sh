@@ -16,21 +16,13 @@ rows_of_types() {
         { sub(/ *#.*/, ""); gsub(/ +/, " "); print }' "$1"
 }
 
+# Each sample molecule in one of the scenes, which are the phrases of several commands.
 molecule_scripts() {
-    local endings=(
-        'keys OPT OPTCYCLE=8\nrun\nproperties'
-        'keys SYBYL OPT OPTCYCLE=4 FREQ_APPROX PRINTLEV=2\nlive\nrun'
-        'keys XONLY NOSYMTRY PRINTLEV=4\nrun\nevaluate 18 0 0.5'
-        'constrain 60 0 0 0 1 2 3\nconstrain 2 0 0 0 2\nkeys OPT OPTCYCLE=4 THAW=1\nrun'
-        'hold 0 1 1\nhold 2 2 2\nkeys OPT OPTCYCLE=5 PARTIAL SOLVENT=SM50R\nrun'
-        'molecule water\nbox 9 10 11\nkeys DO_DYNAMICS BOXPBC\ndynamics 6'
-        'molecule acetate\nmolecule water\nkeys FARMPM GRID_STEP=2 OPT OPTCYCLE=3\nrun'
-    )
-    local file name count=0
+    local scenes file name count=0
+    mapfile -t scenes < <(grep ';' "$root/fuzz/phrases/molecule.txt" | grep -v '<')
     for file in "$root"/tests/molecules/*.sdf; do
         name=$(basename "$file" .sdf)
-        printf 'molecule %s\nrun\n' "$name" >"$name.1"
-        printf 'molecule %s\n%b\n' "$name" "${endings[count++ % ${#endings[@]}]}" >"$name.2"
+        echo "molecule $name;${scenes[count++ % ${#scenes[@]}]}" | tr ';' '\n' >"$name"
     done
 }
 

@@ -20,8 +20,9 @@ fuzz() {
     "$root/fuzz/seeds.sh" "$target" "$work/seeds"
     [[ ! -d $root/fuzz/regressions/$target ]] || cp "$root/fuzz/regressions/$target"/* "$work/seeds"
 
-    if TMPDIR=$work/tmp "$directory/fuzz/${target}_fuzzer" "${limits[@]}" -timeout=60 -max_len=16000 -close_fd_mask=1 \
-        -artifact_prefix="$work/" "$corpus" "$work/seeds" 2>"$work/log"; then
+    # With so many edges, libFuzzer's finer bookkeeping would take half of the time.
+    if TMPDIR=$work/tmp "$directory/fuzz/${target}_fuzzer" "${limits[@]}" -timeout=60 -max_len=16000 \
+        -entropic=0 -use_counters=0 -close_fd_mask=1 -artifact_prefix="$work/" "$corpus" "$work/seeds" 2>"$work/log"; then
         echo "$target: $(tail -n 1 "$work/log")"
     else
         echo "$target: FAILED, see $work/log"
