@@ -131,7 +131,7 @@ void runDynamicsChecked(MmMolecule& molecule, int steps) {
 }
 
 void exportProperties(const MmMolecule& molecule) {
-    std::vector<int32_t> codes(molecule.nAtoms);
+    std::vector<int32_t> codes(molecule.maxAtoms);
     fingerPrintIsomer(molecule.nAtoms, molecule.bondTable, molecule.atomicNumbers, molecule.coords, codes.data());
     doProps(molecule.ffContext, molecule.coords, codes.data());
 }

@@ -97,6 +97,13 @@ void transmute(Structure& structure, int atom, Fields& fields) {
     for (app::Atom& each : structure.atoms) each.atomicNumber = each.atomicNumber == from ? to : each.atomicNumber;
 }
 
+/// Bonds every atom to the one that many places on, which makes cages full of rings.
+void weave(Structure& structure, int places, Fields& fields) {
+    const int type = fields.integer();
+    const auto n = static_cast<int>(structure.atoms.size());
+    for (int atom = 0; atom < n; ++atom) structure.bonds.push_back({atom, (atom + places) % n, type});
+}
+
 /// About the atom, by a factor for each axis.
 void stretch(Structure& structure, int atom, Fields& fields) {
     const auto centre = structure.atoms[atom].position;
@@ -113,6 +120,7 @@ const std::map<std::string, void (*)(Structure&, int, Fields&)> edits{
     {"merge", mergeAtom},
     {"order", retypeBond},
     {"transmute", transmute},
+    {"weave", weave},
     {"stretch", stretch},
     {"element", [](Structure& s, int i, Fields& f) { s.atoms[i].atomicNumber = f.integer(); }},
     {"charge", [](Structure& s, int i, Fields& f) { s.atoms[i].formalCharge = f.integer() % 4; }},
@@ -167,6 +175,12 @@ void relabelAtom(MmMolecule& molecule, Fields& fields) {
 void moveAtom(MmMolecule& molecule, Fields& fields) {
     const int atom = fields.atom(molecule.nAtoms);
     resetAtom(molecule, atom, nullptr, fields.vector(), 0);
+}
+
+/// Gives an atom another element, or brings back one that "shorten" has taken off the end.
+void replaceAtom(MmMolecule& molecule, Fields& fields) {
+    const int atom = fields.atom(molecule.maxAtoms);
+    setMmAtom(&molecule, atom + 1, fields.integer(), "", 0, &asVectors(molecule.coords, molecule.maxAtoms)[atom].x, 0);
 }
 
 void linkAtoms(MmMolecule& molecule, Fields& fields) {
@@ -225,7 +239,9 @@ const Calls calls{
     {"hintcode", [](MmMolecule& m, Fields& f) { *std::next(m.atomHints, f.atom(m.nAtoms)) = f.integer(); }},
     {"label", relabelAtom},
     {"move", moveAtom},
+    {"replace", replaceAtom},
     {"link", linkAtoms},
+    {"shorten", [](MmMolecule& m, Fields& f) { m.nAtoms = 1 + f.atom(m.nAtoms); }},
     {"box", [](MmMolecule& m, Fields& f) { asVectors(m.boxSize, 1)[0] = f.vector(); }},
     {"shake", [](MmMolecule& m, Fields& f) { m.nShake = f.integer(); }},
     {"unconstrain", [](MmMolecule& m, Fields& /*f*/) { resetMmCons(&m, 0); }},

@@ -144,8 +144,13 @@ State computeFrequencies(MmMolecule& molecule) {
             numericalHessian(*molecule.ffContext, clearedHessian(molecule));
         }
     });
-    if (!failed(state) && molecule.printLevel > 3) printUpperTriangle({molecule.hessian, molecule.nAtoms});
-    return state;
+    if (failed(state)) return state;
+
+    const DenseHessian hessian{molecule.hessian, molecule.nAtoms};
+    if (molecule.printLevel > 3) printUpperTriangle(hessian);
+    if (std::ranges::all_of(asVectors(hessian.values, hessian.nValues() / 3), isFinite)) return State::Success;
+    mmPrintf("Error: the second derivatives are not finite\n");
+    return State::BadInput;
 }
 
 }  // namespace qlmin
