@@ -32,6 +32,8 @@ if(QLMIN_SANITIZE OR QLMIN_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(QLMIN_FUZZ)
+    # Instrumented loops cannot be vectorised.
+    add_compile_options(-Wno-pass-failed)
     # Tracing comparisons slows the kernels severalfold, and like the stack depth it lets addresses steer the search.
     add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp,stack-depth,indirect-calls)
 endif()

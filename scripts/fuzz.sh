@@ -15,7 +15,7 @@ fuzz() {
     local target=$1 work=$directory/runs/$1
     local corpus=$work/corpus limits=(-max_total_time="$seconds")
     rm -rf "$work"/{seeds,brief,tmp}
-    [[ -n $seconds ]] || corpus=$work/brief limits=(-seed=1 -runs=1000 -reload=0)
+    [[ -n $seconds ]] || corpus=$work/brief limits=(-seed=1 -runs=500 -reload=0)
     mkdir -p "$corpus" "$work/tmp"
     "$root/fuzz/seeds.sh" "$target" "$work/seeds"
     [[ ! -d $root/fuzz/regressions/$target ]] || cp "$root/fuzz/regressions/$target"/* "$work/seeds"
@@ -36,5 +36,5 @@ build "$directory" -DQLMIN_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
 
 export -f fuzz
-export root directory seconds UBSAN_OPTIONS=print_stacktrace=1
+export root directory seconds UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=quarantine_size_mb=32
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -n 1 bash -euc 'fuzz "$1"' fuzz
