@@ -103,8 +103,9 @@ private:
     }
 
     Trial evaluate() {
+        const bool curved = settings_.expectsUnitStep && evaluations_ == 0;
         moveAtoms(ctx_.variables, point_.x, base_, step_, p_);
-        calcEG(ctx_, point_.x, point_.g, evaluations_ == 0 ? Request::Hessian : Request::Gradient);
+        calcEG(ctx_, point_.x, point_.g, curved ? Request::Hessian : Request::Gradient);
         point_.energy = totalEnergy(ctx_);
         ++evaluations_;
         const Trial trial{step_, point_.energy, calgdp(ctx_.variables, g_, p_, base_, point_.x)};

@@ -27,7 +27,6 @@ struct LineSearchResult {
     int evaluations = 0;
 
     bool failed() const { return end != SearchEnd::Accepted && end != SearchEnd::NoGradient; }
-    bool leftSecondDerivatives() const { return evaluations == 1; }
     bool stuck() const { return failed() && step == 0; }
 };
 
@@ -40,11 +39,12 @@ struct SearchPoint {
 struct LineSearchSettings {
     double ftol;  ///< the share of the decrease promised by the slope that must be reached
     double largestStep;
+    /// Evaluates the first trial with second derivatives: if it is accepted, the next Newton step finds them ready.
+    bool expectsUnitStep = false;
 };
 
 /// Moves `point` along p, starting with a unit step; a p that leads uphill is repaired first. `base` is scratch space
-/// of the size of x. The context is left evaluated at the new point. The first trial is nearly always accepted, so it
-/// is evaluated with the second derivatives that the next Newton step needs.
+/// of the size of x. The context is left evaluated at the new point.
 LineSearchResult lineSearch(FFContext& ctx, SearchPoint point, std::span<Vec3> p, std::span<Vec3> base,
                             LineSearchSettings settings);
 

@@ -19,6 +19,9 @@
 namespace qlmin {
 namespace {
 
+/// After this many first trials were accepted in a row, the next is worth the stake of its second derivatives.
+constexpr int trustedUnitSteps = 3;
+
 /// Nothing while the minimisation goes on.
 using Outcome = std::optional<MinimizerStatus>;
 
@@ -121,9 +124,13 @@ private:
         const VectorStats size = limitDirection(work.direction);
         const double gain = -cycle_.direction.modelChange;
         const LineSearchSettings settings{.ftol = gain > 0 && gain < 1e-4 ? 5 * gain : 1e-4,
-                                          .largestStep = 1.5 / size.maxAtom};
+                                          .largestStep = 1.5 / size.maxAtom,
+                                          .expectsUnitStep = unitSteps_ >= trustedUnitSteps};
         const double previousEnergy = point_.energy;
         const LineSearchResult search = lineSearch(ctx_, point_, work.direction, work.base, settings);
+
+        unitSteps_ = search.evaluations == 1 ? unitSteps_ + 1 : 0;
+        hasSecondDerivatives_ = settings.expectsUnitStep && search.evaluations == 1;
 
         measurePoint();
         cycle_.search = search;
@@ -177,7 +184,7 @@ private:
     /// The pairs are sorted anew when the atoms have come far, and sooner when the search is in trouble.
     void refreshDerivatives() {
         const bool reclassify = travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
-        if (!reclassify && cycle_.search.leftSecondDerivatives()) return fillPcgValues(ctx_.pcg, ctx_);
+        if (!reclassify && hasSecondDerivatives_) return fillPcgValues(ctx_.pcg, ctx_);
         if (reclassify) travelled_ = 0;
         const ClassChanges changes = evaluate(Request::Preconditioner | (reclassify ? Request::Reclassify : 0U));
         patternOutdated_ = changes.touchBoundary;
@@ -229,9 +236,11 @@ private:
     Convergence convergence_;
     long innerIterations_ = 0;
     int failures_ = 0;
+    int unitSteps_ = 0;     ///< searches in a row that ended with their first trial
     double travelled_ = 0;  ///< Å since the pairs were last sorted
     bool patternOutdated_ = true;
     bool steepestDescent_ = false;
+    bool hasSecondDerivatives_ = false;  ///< the last search left them, at its end point
     bool wasStuck_ = false;
 };
 
