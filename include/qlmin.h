@@ -222,7 +222,8 @@ QLMIN_API MmMolecule* init_FF(MmMolecule* molecule);
  * value puts it in that rigid group. */
 QLMIN_API int32_t setMmAtom(MmMolecule* molecule, int32_t id, int32_t atomicNumber, const char* label, int32_t ignored,
                             const double* xyz, int32_t moveFlag);
-/* Adds a bond, or changes its type. After such a change, or that of an element, the next run sets up afresh. */
+/* Adds a bond, or changes its type. After such a change, or that of an element, the next run sets up afresh.
+ * A set-up may add and retype bonds in bondTable, but the next one starts again from those that the host gave. */
 QLMIN_API int32_t setMmBond(MmMolecule* molecule, int32_t i, int32_t j, int32_t bondType);
 /* Sets the number of constraints in use (0 before refilling the list) and returns it. */
 QLMIN_API int32_t resetMmCons(MmMolecule* molecule, int32_t count);

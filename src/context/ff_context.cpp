@@ -47,6 +47,7 @@ void allocateEnergyState(FFContext& ctx) {
 }
 
 void resetForceField(FFContext& ctx) {
+    ctx.bondTable.dropAmendments();
     ctx.typing = {};
     ctx.typing.atomTypes.assign(ctx.atomHints.begin(), ctx.atomHints.end());
     ctx.typing.typeNames.resize(ctx.nAtoms);

@@ -101,7 +101,7 @@ void destroyFFContext(MmMolecule& molecule);
 void refreshSettings(FFContext& ctx);
 /// Makes room for the per-atom results of an evaluation; the bond cache follows the terms by itself.
 void allocateEnergyState(FFContext& ctx);
-/// Leaves no terms, pairs or charges, and the hint codes as the atoms' types: what a set-up starts from.
+/// What a set-up starts from: the host's own bonds, the hint codes as the atoms' types, and no terms, pairs or charges.
 void resetForceField(FFContext& ctx);
 
 }  // namespace qlmin

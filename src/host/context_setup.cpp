@@ -152,6 +152,7 @@ int netChargeOf(std::span<const double> formalCharges) {
 }
 
 State assignForceField(FFContext& ctx, int nConstraints) {
+    ctx.bondTable.dropAmendments();
     if (const State state = estimateBondCapacity(ctx, nConstraints); failed(state)) return state;
     allocateEnergyState(ctx);
     if (!(ctx.keyFlags & KeyFlag::Partial)) std::fill_n(ctx.molecule->movable, ctx.nAtoms, Movable::Free);

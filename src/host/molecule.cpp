@@ -240,8 +240,9 @@ int32_t setMmAtom(MmMolecule* molecule, int32_t id, int32_t atomicNumber, const 
 
 int32_t setMmBond(MmMolecule* molecule, int32_t i, int32_t j, int32_t bondType) {
     // A ligand bond reads the same as no bond, so it always counts as new.
-    const bool known =
-        i > 0 && j > 0 && bondType != BondType::Ligand && isConnc(molecule->bondTable, i - 1, j - 1) == bondType;
+    const BondTable bonds(molecule->bondTable);
+    const bool known = molecule->bondTable != nullptr && bonds.holds(int64_t{i} - 1) && j > 0 &&
+                       bondType != BondType::Ligand && bonds.asGiven().getBondType(i - 1, j - 1) == bondType;
     const int32_t state = ADD_BONDTYPE(molecule->bondTable, &i, &j, &bondType);
     if (!failed(State{state}) && !known) molecule->needsSetup = 1;
     return state;

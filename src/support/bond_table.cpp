@@ -106,7 +106,7 @@ void BondTable::addBondOneWay(int32_t* slot, int neighbour, int type) {
     slot[1] = type;
 }
 
-State BondTable::addBond(int i, int j, int type) {
+State BondTable::storeBond(int i, int j, int type) {
     if (!holds(i) || !holds(j) || i == j) {
         mmPrintf("bad bond %d-%d\n", i + 1, j + 1);
         return State::BadInput;
@@ -124,6 +124,35 @@ State BondTable::addBond(int i, int j, int type) {
     addBondOneWay(slotOfI, j, type);
     addBondOneWay(slotOfJ, i, type);
     return State::Success;
+}
+
+/// The header, the atoms' rows and the overflow rows: about a quarter of the block.
+std::span<int32_t> BondTable::rows() const { return {words_, row(std::max(words_[RowCount], capacity() + 1))}; }
+
+bool BondTable::isAmended() const { return hasRoomForCopies() && std::equal(words_, row(1), copy(AsLeft).words_); }
+
+State BondTable::addBond(int i, int j, int type) {
+    const bool amended = isAmended();
+    const State state = storeBond(i, j, type);
+    if (amended && !failed(state)) {
+        for (const Copy which : {AsGiven, AsLeft}) copy(which).storeBond(i, j, type);
+    }
+    return state;
+}
+
+State BondTable::amendBond(int i, int j, int type) {
+    if (!hasRoomForCopies()) return storeBond(i, j, type);
+    if (!isAmended()) {
+        for (const Copy which : {AsGiven, AsLeft}) std::ranges::copy(rows(), copy(which).words_);
+    }
+    const State state = storeBond(i, j, type);
+    return failed(state) ? state : copy(AsLeft).storeBond(i, j, type);
+}
+
+void BondTable::dropAmendments() {
+    if (!isAmended()) return;
+    if (std::ranges::equal(rows(), copy(AsLeft).rows())) std::ranges::copy(copy(AsGiven).rows(), words_);
+    std::fill_n(copy(AsGiven).words_, 2 * rows().size(), 0);
 }
 
 }  // namespace qlmin

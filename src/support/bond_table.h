@@ -2,10 +2,15 @@
 //
 // The host sees one block of integers in rows of (neighbour, type) slots, atoms counted from 1: a header row, a row per
 // atom, and overflow rows taken from the end. `BondTable` is a view of that block that counts atoms from 0.
+//
+// The typers amend the table, and the host sees their amendments; but typing an amended table again can give other
+// types. So the first amendment puts two copies in the unused part of the block: the table as the host gave it, to go
+// back to, and the table as the library left it, to tell whether the host has since written to the block itself.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
+#include <span>
 
 #include "support/state.h"
 
@@ -77,11 +82,18 @@ public:
     int degree(int atom) const;
     /// 0 for atoms that are not bonded, and also for a ligand bond.
     int getBondType(int i, int j) const;
-    /// Stores or retypes the bond in both rows, or in neither; says why when it fails.
+    /// Stores or retypes a bond of the host's in both rows, or in neither; says why when it fails.
     State addBond(int i, int j, int type);
+    /// The same for a typer, whose change lasts until `dropAmendments`.
+    State amendBond(int i, int j, int type);
+    /// Goes back to the bonds that the host gave. A block that the host has edited by hand is taken as it stands.
+    void dropAmendments();
+    /// The table without its amendments, for reading.
+    BondTable asGiven() const { return isAmended() ? copy(AsGiven) : *this; }
 
 private:
     enum HeaderWord { PaddedAtoms, RowCount, SlotsPerRow, OverflowRowsUsed, BlockSize };
+    enum Copy { AsGiven = 1, AsLeft };
     static constexpr int spareRows = 4;
 
     int rowLength() const { return 2 * words_[SlotsPerRow]; }
@@ -90,6 +102,11 @@ private:
     int32_t* findSlot(int atom, int neighbour) const;
     int32_t* continueInOverflowRow(int32_t* lastSlot);
     void addBondOneWay(int32_t* slot, int neighbour, int type);
+    State storeBond(int i, int j, int type);
+    std::span<int32_t> rows() const;
+    BondTable copy(Copy which) const { return BondTable(words_ + which * rows().size()); }
+    bool hasRoomForCopies() const { return (AsLeft + 1) * std::ssize(rows()) <= size(); }
+    bool isAmended() const;
 
     int32_t* words_ = nullptr;
 };

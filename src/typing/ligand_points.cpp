@@ -22,7 +22,7 @@ State addEtaBonds(BondTable bonds, const NeighbourList& metals, const LigandPoin
     for (const int metal : metals) {
         for (const int member : point.members()) {
             if (member == metal) continue;
-            const State state = bonds.addBond(metal, member, -point.nMembers);
+            const State state = bonds.amendBond(metal, member, -point.nMembers);
             if (!failed(state)) continue;
             mmPutText("Error adding ligand/eta bonds (ran out of space?)\n");
             return state;

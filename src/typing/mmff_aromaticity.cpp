@@ -154,7 +154,7 @@ private:
 
     /// The bond from this position to the next.
     void markBond(const Ring& ring, int position, int bondType) {
-        run_.ctx.bondTable.addBond(ring.atoms[position], ring.atoms[(position + 1) % ring.size], bondType);
+        run_.ctx.bondTable.amendBond(ring.atoms[position], ring.atoms[(position + 1) % ring.size], bondType);
     }
 
     bool offer(BondingEntry& entry, const TypeRule& row) {

@@ -87,7 +87,7 @@ void markEquatorialBonds(const TypingRun& run, int centre) {
     }
     if (!axis) return;
     for (const int atom : neighbours) {
-        if (atom != axis->first && atom != axis->second) run.ctx.bondTable.addBond(centre, atom, BondType::Aromatic);
+        if (atom != axis->first && atom != axis->second) run.ctx.bondTable.amendBond(centre, atom, BondType::Aromatic);
     }
 }
 

@@ -1,4 +1,4 @@
-// The three typers. Each fills `ctx.typing`, and the first two may add to the molecule's bond table.
+// The three typers. Each fills `ctx.typing`, and the first two may amend the molecule's bond table.
 #pragma once
 
 #include <span>

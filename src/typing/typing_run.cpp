@@ -50,7 +50,7 @@ void closeBridges(TypingRun& run) {
     for (const BondingEntry& entry : run.entries) {
         const auto& ends = entry.singles.atoms;
         if (!isBridge(entry) || bonds.getBondType(ends[0], ends[1]) != 0) continue;
-        bonds.addBond(ends[0], ends[1], BondType::Single);
+        bonds.amendBond(ends[0], ends[1], BondType::Single);
         added = true;
     }
     if (added) describeAtoms(run);
