@@ -28,6 +28,7 @@ struct AtomTyping {
     CountedVector<int> atomTypes;  ///< the hint codes until a typer has run
     CountedVector<TypeName> typeNames;
     CountedVector<double> formalCharges;  ///< empty under SYBYL and X
+    CountedVector<double> vdwRadii;       ///< Å; empty except under MMFF94
     CountedVector<Ring> rings;
     CountedVector<std::array<int, 6>> ringMembership;  ///< per atom its smallest rings, then `noRing`
 };

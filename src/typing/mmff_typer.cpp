@@ -40,8 +40,7 @@ void giveXTypes(TypingRun& run) {
     for (int atom = 0; atom < run.ctx.nAtoms; ++atom) {
         if (run.entries[atom].rule != nullptr || run.entries[atom].isTerminalHydrogen()) continue;
         ++run.nOutsideSet;
-        if (assignXType(run, atom, XTypeNeed::ForGood) == XTypeOrigin::Made && announces)
-            reportUnknownType(run.ctx, atom);
+        if (assignXType(run, atom) == XTypeOrigin::Made && announces) reportUnknownType(run.ctx, atom);
     }
 }
 
@@ -66,7 +65,7 @@ State applyHintsAndLastXTypes(TypingRun& run, const FileRules& fileRules) {
         if (run.typeOf(atom) != 0) continue;
         if (run.ctx.printLevel >= TypingReport::Summary) reportUnknownAtom(atom);
         ++run.nOutsideSet;
-        if (assignXType(run, atom, XTypeNeed::ForGood) == XTypeOrigin::Exhausted) return State::SetupFailed;
+        if (assignXType(run, atom) == XTypeOrigin::Exhausted) return State::SetupFailed;
     }
     return State::Success;
 }

@@ -92,8 +92,7 @@ void decideNitrogens(TypingRun& run) {
 void giveXTypes(TypingRun& run) {
     for (int atom = 0; atom < run.ctx.nAtoms; ++atom) {
         if (run.entries[atom].rule != nullptr) continue;
-        if (assignXType(run, atom, XTypeNeed::ForSetUp) == XTypeOrigin::Made &&
-            run.ctx.printLevel >= TypingReport::Summary) {
+        if (assignXType(run, atom) == XTypeOrigin::Made && run.ctx.printLevel >= TypingReport::Summary) {
             reportUnknownType(run.ctx, atom);
         }
     }

@@ -15,7 +15,6 @@ namespace qlmin {
 namespace {
 
 constinit std::array<TypeRule, maxXTypes> xTypeRules{};
-constinit std::bitset<maxXTypes> neededForGood;
 constinit int nXTypes = 0;
 
 Rules storedRules() { return std::span(xTypeRules).first(nXTypes); }
@@ -112,7 +111,7 @@ std::optional<int> findIdleSlot(const TypingRun& run) {
     }
     for (int slot = 0; slot < nXTypes; ++slot) {
         const int type = xTypeRules[slot].type;
-        if (!neededForGood[slot] && isXType(type) && !inMolecule[type]) return slot;
+        if (isXType(type) && !inMolecule[type]) return slot;
     }
     return std::nullopt;
 }
@@ -144,12 +143,11 @@ void printProps(int type) {
 
 }  // namespace
 
-XTypeOrigin assignXType(TypingRun& run, int atom, XTypeNeed need) {
+XTypeOrigin assignXType(TypingRun& run, int atom) {
     const BondPattern pattern = patternOf(run, atom);
     const std::optional<int> stored = findSlot(pattern);
     const std::optional<int> slot = stored ? stored : makeXType(run, pattern);
     if (!slot) return XTypeOrigin::Exhausted;
-    if (need == XTypeNeed::ForGood) neededForGood.set(*slot);
     run.entries[atom].rule = &xTypeRules[*slot];
     return stored ? XTypeOrigin::Reused : XTypeOrigin::Made;
 }

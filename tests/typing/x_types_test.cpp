@@ -21,9 +21,8 @@ void inOwnProcess(Checks checks) {
     EXPECT_EXIT((checks(), std::_Exit(testing::Test::HasFailure() ? 1 : 0)), testing::ExitedWithCode(0), "");
 }
 
-/// Hydrides of forty heavy elements, each an x-type of its own.
-Structure oddHydrides(int nHydrogens) {
-    Structure structure;
+/// Hydrides of forty heavy elements, each an x-type of its own, added to a structure.
+Structure oddHydrides(int nHydrogens, Structure structure = {}) {
     for (int element = 57; element < 97; ++element) {
         const int centre = static_cast<int>(structure.atoms.size());
         structure.atoms.push_back({element, {10.0 * element, 0, 0}});
@@ -100,26 +99,23 @@ TEST(XTypes, GiveWayToAFileThatClaimsTheirNumbers) {
     });
 }
 
-TEST(XTypes, ThoseOfEarlierSybylMoleculesMakeRoom) {
+TEST(XTypes, ThoseOfEarlierMoleculesMakeRoom) {
     inOwnProcess([] {
-        Typed kept(sketch({Element::Ar}));
-        kept.mmff();
         for (int nHydrogens = 0; nHydrogens < 4; ++nHydrogens) {
             Typed hydrides(oddHydrides(nHydrogens));
-            EXPECT_EQ(hydrides.sybyl().nOutsideSet, 0);
+            EXPECT_EQ(hydrides.mmff({RuleSet::Mmff}).state, State::Success);
             EXPECT_EQ(mmffTypeProps(hydrides.type(0)).aspec, 57);
         }
-        EXPECT_EQ(Typed(sketch({Element::Se})).mmff(), State::Success);
-        EXPECT_EQ(mmffTypeProps(kept.type(0)).aspec, Element::Ar);
+        Typed hydrides(oddHydrides(4));
+        EXPECT_EQ(hydrides.sybyl().nOutsideSet, 0);
+        EXPECT_EQ(mmffTypeProps(hydrides.type(0)).aspec, 57);
     });
 }
 
-TEST(XTypes, RunningOutFailsTheMmffSetUp) {
+TEST(XTypes, RunningOutInOneMoleculeFailsTheMmffSetUp) {
     inOwnProcess([] {
-        EXPECT_EQ(Typed(oddHydrides(0)).mmff({RuleSet::Mmff}).state, State::Success);
-        EXPECT_EQ(Typed(oddHydrides(1)).mmff({RuleSet::Mmff}).state, State::Success);
         CapturedOutput output;
-        EXPECT_EQ(Typed(oddHydrides(2)).mmff(), State::SetupFailed);
+        EXPECT_EQ(Typed(oddHydrides(2, oddHydrides(1, oddHydrides(0)))).mmff(), State::SetupFailed);
         EXPECT_THAT(output.text(),
                     testing::HasSubstr("have been used\n         300 maximum types, 110 maximum x-types\n"));
     });

@@ -55,6 +55,9 @@ VdwPair combine(const VdwAtom& a, const VdwAtom& b) {
 }  // namespace
 
 CountedVector<int> assignVanDerWaals(FFContext& ctx) {
+    ctx.typing.vdwRadii.resize(ctx.nAtoms);
+    for (int atom = 0; atom < ctx.nAtoms; ++atom) ctx.typing.vdwRadii[atom] = propsOf(ctx, atom).rStar() / 2;
+
     CountedVector<int> typeOfClass = assignVdwClasses(ctx.nonbonded, ctx.typing.atomTypes);
     CountedVector<VdwAtom> classes;
     classes.reserve(typeOfClass.size());

@@ -8,7 +8,6 @@
 #include "host/archive/prop_archive.h"
 #include "platform/replace_file.h"
 #include "support/messages.h"
-#include "typing/mmff_type_props.h"
 
 namespace qlmin {
 namespace {
@@ -67,9 +66,8 @@ std::string trimmedName(const TypeName& name) {
 void storeTypes(const FFContext& ctx, PropertyList& list) {
     const AtomTyping& typing = ctx.typing;
     if (typing.atomTypes.empty()) return;
-    if (isMmffFamily(ctx.forceField())) {
-        const auto radius = [&](int atom) { return 0.5 * mmffTypeProps(typing.atomTypes[atom]).rStar(); };
-        setProp(list, atomNumbers("MM_VDWRAD", ctx, radius));
+    if (!typing.vdwRadii.empty()) {
+        setProp(list, atomNumbers("MM_VDWRAD", ctx, [&](int atom) { return typing.vdwRadii[atom]; }));
     }
     setProp(list, atomNumbers("MM_ATOM_TYPES", ctx, [&](int atom) { return typing.atomTypes[atom]; }));
 
