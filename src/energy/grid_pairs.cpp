@@ -14,6 +14,11 @@ constexpr double leastStep = 4;
 /// The grid is laid anew once a cell of its outermost layer holds more atoms.
 constexpr int maxStrays = 3;
 
+void rebuildTree(FFContext& ctx) {
+    explainAllocation(" ERROR: Ran out of memory generating Oct Tree\n",
+                      [&] { buildOctTree(ctx.octTree, ctx.pairs.excludedPairs); });
+}
+
 void updateGridPairs(FFContext& ctx, std::span<const Vec3> xyz) {
     PairRows excluded(ctx.pairs.excludedPairs);
     AtomSet partners(ctx.nAtoms);
@@ -35,7 +40,7 @@ void updateGridPairs(FFContext& ctx, std::span<const Vec3> xyz) {
 
 void classifyByCell(FFContext& ctx, std::span<const Vec3> xyz) {
     buildSortedGrid(ctx.octTree.grid, xyz, std::max(leastStep, ctx.nonbondedRanges.gridStep));
-    buildOctTree(ctx.octTree, ctx.pairs.excludedPairs);
+    rebuildTree(ctx);
     updateGridPairs(ctx, xyz);
 }
 
@@ -43,8 +48,11 @@ ClassChanges reclassifyByCell(FFContext& ctx, std::span<const Vec3> xyz) {
     SortedGrid& grid = ctx.octTree.grid;
     sortAtomsIntoGrid(grid, xyz);
     // The pairs of a frozen group are dropped in adjacent cells and counted beyond, so its cells must stay put.
-    if (maxBoundaryOccupancy(grid) > maxStrays && !dropsGroupPairs(ctx)) buildSortedGrid(grid, xyz, grid.cellSize);
-    buildOctTree(ctx.octTree, ctx.pairs.excludedPairs);
+    if (maxBoundaryOccupancy(grid) > maxStrays && !dropsGroupPairs(ctx)) {
+        explainAllocation("ERROR: Ran out of memory in growth of sorted grid\n",
+                          [&] { buildSortedGrid(grid, xyz, grid.cellSize); });
+    }
+    rebuildTree(ctx);
 
     PairClasses& pairs = ctx.pairs;
     const PairList oldTouch = std::move(pairs.touchPairs);

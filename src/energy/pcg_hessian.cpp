@@ -116,7 +116,8 @@ void copyRow(PcgHessian& matrix, int row, const FFContext& ctx) {
 }  // namespace
 
 void buildPcgPattern(PcgHessian& matrix, const FFContext& ctx) {
-    CountedVector<int> rowStart(entryCount(ctx) + 1);
+    CountedVector<int> rowStart;
+    explainAllocation("WARNING: out of memory in PCG-minimizer (1.1)\n", [&] { rowStart.resize(entryCount(ctx) + 1); });
     CountedVector<int> columns;
     columns.reserve(ctx.nAtoms + ctx.hessian.nHessValuesUsed / 9);
     for (int entry = 0; entry < entryCount(ctx); ++entry) {

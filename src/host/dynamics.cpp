@@ -252,6 +252,12 @@ State dynamicsStep(const System& system) {
     return State::Success;
 }
 
+/// Lists that ran out of memory may lack pairs, so no further step may use them.
+int32_t conclude(const System& system, State state) {
+    if (state == State::OutOfMemory) destroyFFContext(system.molecule);
+    return code(state);
+}
+
 }  // namespace
 }  // namespace qlmin
 
@@ -261,7 +267,7 @@ int32_t SetUp_FF(MmMolecule* molecule, double* velocities, double* gradient, dou
                  double temperature, double boxX, double boxY, double boxZ) {
     const auto system =
         systemOf(molecule, velocities, gradient, masses, inverseMasses, temperature, {boxX, boxY, boxZ});
-    return code(system ? prepare(*system) : State::BadInput);
+    return system ? conclude(*system, prepare(*system)) : code(State::BadInput);
 }
 
 int32_t doDynamics1(MmMolecule* molecule, double* velocities, double* gradient, double* masses, double* inverseMasses,
@@ -273,7 +279,7 @@ int32_t doDynamics1(MmMolecule* molecule, double* velocities, double* gradient, 
         mmPrintf("Error: SetUp_FF has not prepared this molecule\n");
         return code(State::BadInput);
     }
-    return code(guardAllocation(noMemoryForGradient, [&] { return dynamicsStep(*system); }));
+    return conclude(*system, guardAllocation(noMemoryForGradient, [&] { return dynamicsStep(*system); }));
 }
 
 int32_t doDynamics(MmMolecule* /*molecule*/) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "context/ff_context.h"
 #include "context/reports.h"
 #include "host/constraint_check.h"
 #include "host/frequencies.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int stagesPerMode = 4;
 constexpr int maxStiffeningRounds = 7;
+constexpr const char* noMemoryForSymmetry = "Unable to allocate memory (symmetry)\n";
 
 /// How exactly one of the four stages works. Early ones are loose and cheap.
 struct Precision {
@@ -219,7 +221,7 @@ Outcome runStages(Run& run) {
     }
     State state = State::Success;
     while (run.stage < run.nStages) {
-        state = runStage(run);
+        state = guardAllocation(noMemoryForSymmetry, [&] { return runStage(run); });
         if (endsRun(run, state)) return {state, /*cutShort=*/true};
         if (failed(state) && run.molecule.nConstraints == 0) {
             mmPrintf("DEBUG: OUT of cycles in thaw step %d try again.\n", run.stage + 1);
@@ -263,7 +265,7 @@ State calculate(MmMolecule& molecule) {
     publishProgress(molecule, coordinatesOf(molecule), {});
     State state = ensureLabels(molecule);
     if (failed(state)) return state;
-    state = guardAllocation("Unable to allocate memory (symmetry)\n", [&] { prepareSymmetry(molecule); });
+    state = guardAllocation(noMemoryForSymmetry, [&] { prepareSymmetry(molecule); });
     if (failed(state)) return state;
 
     KeySettings& settings = molecule.keySettings;
@@ -285,6 +287,24 @@ State calculate(MmMolecule& molecule) {
     settings.tolE = run.asked.tolE;
     settings.tolG = run.asked.tolG;
     settings.tolB = run.asked.tolB;
+    return state;
+}
+
+/// A run uses up parts of its request as it goes. One that runs out of memory puts them back, to be tried again.
+State calculateOrRestore(MmMolecule& molecule) {
+    const MmMolecule request = molecule;
+    CountedVector<MmConstraint> constraints;
+    State state = guardAllocation("Unable to allocate memory (constraints)\n", [&] {
+        constraints.assign(request.constraints, request.constraints + std::max(request.nConstraints, 0));
+    });
+    if (!failed(state)) state = calculate(molecule);
+    if (state == State::OutOfMemory) {
+        destroyFFContext(molecule);  // its lists may be half updated
+        molecule.keyFlags = request.keyFlags;
+        molecule.keySettings = request.keySettings;
+        molecule.nConstraints = request.nConstraints;
+        std::ranges::copy(constraints, molecule.constraints);
+    }
     return state;
 }
 
@@ -312,7 +332,7 @@ int32_t doMinimize(MmMolecule* molecule) {
         recordResult(*molecule, state);
         return code(state);
     }
-    const State state = calculate(*molecule);
+    const State state = calculateOrRestore(*molecule);
     recordResult(*molecule, state);
     publishProgress(*molecule, coordinatesOf(*molecule),
                     {molecule->finalEnergy, molecule->finalGradNorm, molecule->cyclesUsed});

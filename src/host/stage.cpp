@@ -207,7 +207,6 @@ State runMinimizeStage(MmMolecule& molecule, const Stage& stage) {
     }
     const State state = runOnContext(*molecule.ffContext, stage, isNew);
     restoreBlocks(molecule.ffContext->hessian);
-    if (state == State::OutOfMemory) destroyFFContext(molecule);  // its lists may be half updated
     return state;
 }
 

@@ -35,6 +35,11 @@ bool isHighestOfItsKind(std::string_view name) {
     return name.starts_with("Oh") || name.starts_with("Ih") || name.starts_with('T');
 }
 
+/// To carry on without symmetry would pass a different calculation off as the one that was asked for.
+void throwIfOutOfMemory(int32_t status) {
+    if (status == SymStatus::OutOfMemory) throw std::bad_alloc();
+}
+
 void orientMolecule(MmMolecule& molecule, double tolerance) {
     std::ranges::copy(coordinatesOf(molecule), asVectors(molecule.symCoords, molecule.nAtoms).begin());
     std::array<double, 9> rotation{};
@@ -43,6 +48,7 @@ void orientMolecule(MmMolecule& molecule, double tolerance) {
     symtry_(&molecule.nAtoms, molecule.atomicNumbers, molecule.symCoords, molecule.pointGroup, &molecule.symAxisOrder,
             molecule.coords, rotation.data(), &molecule.symGroupOrder, molecule.symImages, molecule.symOps, &tolerance,
             &one, &flag, nameLength);
+    throwIfOutOfMemory(flag);
     molecule.pointGroup[nameLength] = '\0';
     multiplyInPlace(molecule.orientation, rotation);
 }
@@ -69,7 +75,8 @@ State findUniqueAtoms(MmMolecule& molecule) {
     mmnumdof_(&molecule.nAtoms, &molecule.symGroupOrder, molecule.pointGroup, &molecule.symAxisOrder, &molecule.symDof,
               &molecule.uniqueAtomCount, molecule.uniqueAtoms, molecule.symImages, molecule.symAtomMap, &status,
               nameLength);
-    if (status != 0) {
+    throwIfOutOfMemory(status);
+    if (status != SymStatus::Success) {
         mmPrintf("WARNING: Symmetry problems determining unique atoms\n");
         molecule.resultFlags |= ResultFlag::SymmetryOff;
     }
@@ -78,8 +85,9 @@ State findUniqueAtoms(MmMolecule& molecule) {
 
 void tidy(MmMolecule& molecule, double tolerance) {
     if (!(molecule.keyFlags & (KeyFlag::Opt | KeyFlag::Second))) return;
-    tidysym_(&molecule.nAtoms, &molecule.uniqueAtomCount, molecule.uniqueAtoms, &molecule.symGroupOrder,
-             molecule.symImages, molecule.symOps, molecule.symAtomMap, molecule.coords, &tolerance);
+    throwIfOutOfMemory(tidysym_(&molecule.nAtoms, &molecule.uniqueAtomCount, molecule.uniqueAtoms,
+                                &molecule.symGroupOrder, molecule.symImages, molecule.symOps, molecule.symAtomMap,
+                                molecule.coords, &tolerance));
 }
 
 /// Symmetrising may have revealed, or hidden, operations that a tight tolerance sees.
@@ -137,6 +145,7 @@ void searchHigherSymmetry(MmMolecule& molecule) {
             symsearch_(molecule.nAtoms, molecule.atomicNumbers, molecule.coords, before.name.data(), &before.nOps,
                        &before.nUnique, &before.dof, asDoubles(improved).data(), after.name.data(), &after.nOps,
                        &after.nUnique, &after.dof, &after.averageMove, &after.largestMove) != 0;
+        if (after.nOps == 0) throw std::bad_alloc();
         if (pass == 0) {
             mmPrintf("                              Symm. Unique          Atoms Moved\n");
             mmPrintf("                               Ops   atoms  DOF  %-8s %-8s\n", "average", "maximum");

@@ -72,4 +72,10 @@ State guardAllocation(const char* message, Work&& work, State failure = State::O
     return failure;
 }
 
+/// For a step that has a message of its own, inside an operation whose guard is further out.
+template <class Work>
+void explainAllocation(const char* message, Work&& work) {
+    if (failed(guardAllocation(message, work))) throw std::bad_alloc();
+}
+
 }  // namespace qlmin

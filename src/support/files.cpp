@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -119,6 +120,7 @@ std::optional<TextFile> readTextFile(const std::string& path) {
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return std::nullopt;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    if (file == nullptr && errno == ENOMEM) throw std::bad_alloc();  // a missing file would start a fall-back
     if (file == nullptr) return std::nullopt;
     std::string contents(size, '\0');
     if (std::fread(contents.data(), 1, contents.size(), file.get()) != contents.size()) return std::nullopt;

@@ -12,18 +12,16 @@ namespace {
 
 using qlmin::asVectors;
 
-constexpr int32_t success = 0;
-constexpr int32_t failure = 1;
 /// What a search takes for the symmetry that is there already: coordinates rounded to four decimals keep theirs.
 constexpr double presentTolerance = 2e-4;
 
-/// False if the work says so, or runs out of memory.
+/// The status of work that says whether it has succeeded.
 template <class Work>
-bool attempt(Work work) noexcept {
+int32_t attempt(Work work) noexcept {
     try {
-        return work();
+        return work() ? SymStatus::Success : SymStatus::Failure;
     } catch (const std::exception&) {
-        return false;
+        return SymStatus::OutOfMemory;
     }
 }
 
@@ -122,7 +120,7 @@ int32_t symsearch_(int32_t n, const int32_t* atomicNumbers, const double* coords
     Summary after;
     copyCoordinates(coords, newCoords, given.size());
     *averageMove = *largestMove = 0;
-    const bool improved = attempt([&] {
+    const int32_t status = attempt([&] {
         const Vec3 centre = centroidOf(given);
         const Positions centred = shifted(given, -centre);
         const Atoms atoms{{atomicNumbers, given.size()}, centred};
@@ -138,8 +136,10 @@ int32_t symsearch_(int32_t n, const int32_t* atomicNumbers, const double* coords
         std::ranges::copy(moved, asVectors(newCoords, given.size()).begin());
         return true;
     });
+    const bool improved = status == SymStatus::Success;
     before.write(group, nOps, nUnique, dof);
     (improved ? after : before).write(newGroup, newOps, newUnique, newDof);
+    if (status == SymStatus::OutOfMemory) *newOps = 0;
     return improved ? 1 : 0;
 }
 
@@ -147,7 +147,7 @@ void symtry_(const int32_t* n, const int32_t* atomicNumbers, const double* input
              double* coords, double* rotation, int32_t* groupOrder, int32_t* images, double* ops,
              const double* tolerance, const int32_t* /*one*/, int32_t* flag, int32_t nameLength) {
     const std::size_t count = sizeOf(*n);
-    const bool found = attempt([&] {
+    *flag = attempt([&] {
         const auto symmetry = findSymmetry({{atomicNumbers, count}, asVectors(input, count)}, *tolerance);
         if (!symmetry) return false;
         writeGroup(subgroupThatFits(*symmetry, maxSymOps), groupOrder, images, ops);
@@ -157,8 +157,7 @@ void symtry_(const int32_t* n, const int32_t* atomicNumbers, const double* input
         std::ranges::copy(symmetry->positions, asVectors(coords, count).begin());
         return true;
     });
-    *flag = found ? success : failure;
-    if (found) return;
+    if (*flag == SymStatus::Success) return;
 
     std::fill_n(group, nameRoom(nameLength), '\0');
     *axisOrder = *groupOrder = 1;
@@ -171,7 +170,7 @@ void symtry_(const int32_t* n, const int32_t* atomicNumbers, const double* input
 void mmnumdof_(const int32_t* n, const int32_t* groupOrder, const char* group, const int32_t* /*axisOrder*/,
                int32_t* dof, int32_t* nUnique, int32_t* uniqueAtoms, const int32_t* images, int32_t* atomMap,
                int32_t* status, int32_t nameLength) {
-    const bool counted = attempt([&] {
+    *status = attempt([&] {
         const auto family = readFamily(group, nameRoom(nameLength));
         const auto operations = readImages(*n, *groupOrder, images);
         if (!family || !operations) return false;
@@ -183,13 +182,12 @@ void mmnumdof_(const int32_t* n, const int32_t* groupOrder, const char* group, c
         }
         return true;
     });
-    *status = counted ? success : failure;
 }
 
-void tidysym_(const int32_t* n, const int32_t* /*nUnique*/, const int32_t* /*uniqueAtoms*/, const int32_t* groupOrder,
-              const int32_t* images, const double* ops, const int32_t* /*atomMap*/, double* coords,
-              const double* /*tolerance*/) {
-    attempt([&] {
+int32_t tidysym_(const int32_t* n, const int32_t* /*nUnique*/, const int32_t* /*uniqueAtoms*/,
+                 const int32_t* groupOrder, const int32_t* images, const double* ops, const int32_t* /*atomMap*/,
+                 double* coords, const double* /*tolerance*/) {
+    return attempt([&] {
         const auto group = readGroup(*n, *groupOrder, images, ops);
         if (!group) return false;
         const auto positions = asVectors(coords, sizeOf(*n));
@@ -204,7 +202,7 @@ void prettygroup_(char* group, int32_t axisOrder) {
 
 void forcesym_(const int32_t* n, const int32_t* groupOrder, const int32_t* images, const double* ops,
                const int32_t* atom, double* row, int32_t* status) {
-    const bool done = attempt([&] {
+    *status = attempt([&] {
         const auto group = readGroup(*n, *groupOrder, images, ops);
         if (!group || *atom < 1 || *atom > *n) return false;
         std::vector<Mat3> blocks(sizeOf(*n));
@@ -213,5 +211,4 @@ void forcesym_(const int32_t* n, const int32_t* groupOrder, const int32_t* image
         for (std::size_t b = 0; b < blocks.size(); ++b) writeMatrix(blocks[b], row + 9 * b);
         return true;
     });
-    *status = done ? success : failure;
 }

@@ -15,11 +15,17 @@
 /// Operations that a caller has room for, and the length of one atom's row in `images`.
 inline constexpr int maxSymOps = 48;
 
+/// How a routine ended.
+struct SymStatus {
+    enum : int32_t { Success = 0, Failure = 1, OutOfMemory = 12 };
+};
+
 extern "C" {
 
 /// One pass of looking for a higher point group near a distorted geometry; non-zero when it found one.
 /// Both names are printable ("C2v") and terminated. `coords` need not be centred; `newCoords` stays in its frame and
-/// no atom moves more than 0.2 Å. When nothing is found the new values repeat the old ones.
+/// no atom moves more than 0.2 Å. When nothing is found the new values repeat the old ones, except that
+/// `newOps` is 0 when memory ran out.
 QLSYM_API int32_t symsearch_(int32_t n, const int32_t* atomicNumbers, const double* coords, char* group, int32_t* nOps,
                              int32_t* nUnique, int32_t* dof, double* newCoords, char* newGroup, int32_t* newOps,
                              int32_t* newUnique, int32_t* newDof, double* averageMove, double* largestMove);
@@ -33,8 +39,8 @@ QLSYM_API int32_t symsearch_(int32_t n, const int32_t* atomicNumbers, const doub
 /// keeps its name and axis order, but `ops` holds a subgroup: Th of Ih, T of I, C2v of C∞v, S6 of D∞h (these two with
 /// the subgroup's axis order). Atoms of one element within twice the tolerance of each other give C1.
 ///
-/// On failure (no atoms, a coordinate that is not finite, no memory) `flag` is not 0, the name is empty, the rotation
-/// is the identity and `coords` equals `input`.
+/// On failure (no atoms, a coordinate that is not finite, no memory) `flag` is the `SymStatus`, the name is empty,
+/// the rotation is the identity and `coords` equals `input`.
 QLSYM_API void symtry_(const int32_t* n, const int32_t* atomicNumbers, const double* input, char* group,
                        int32_t* axisOrder, double* coords, double* rotation, int32_t* groupOrder, int32_t* images,
                        double* ops, const double* tolerance, const int32_t* one, int32_t* flag, int32_t nameLength);
@@ -46,9 +52,10 @@ QLSYM_API void mmnumdof_(const int32_t* n, const int32_t* groupOrder, const char
                          int32_t* status, int32_t nameLength);
 
 /// Makes the coordinates exactly symmetric, in place, by averaging over each orbit however far its atoms have strayed.
-QLSYM_API void tidysym_(const int32_t* n, const int32_t* nUnique, const int32_t* uniqueAtoms, const int32_t* groupOrder,
-                        const int32_t* images, const double* ops, const int32_t* atomMap, double* coords,
-                        const double* tolerance);
+/// Returns a `SymStatus`.
+QLSYM_API int32_t tidysym_(const int32_t* n, const int32_t* nUnique, const int32_t* uniqueAtoms,
+                           const int32_t* groupOrder, const int32_t* images, const double* ops, const int32_t* atomMap,
+                           double* coords, const double* tolerance);
 
 /// Turns a name of four bytes into its printable form, in place: "C2v", "Oh ", "D*h", "C12". An order that does not
 /// fit stays a letter ("Dnh"), and anything that is not a group name stays as it is.

@@ -136,8 +136,10 @@ State searchAllRoots(RingSearch& search, const Fragments& fragments, CountedVect
 
 State findRings(int nAtoms, BondTable bonds, CountedVector<Ring>& rings, Fragments& fragments) {
     rings.clear();
+    const State numbered = guardAllocation("Unable to allocate memory to store fragments\n",
+                                           [&] { fragments = numberFragments(nAtoms, bonds); });
+    if (failed(numbered)) return numbered;
     return guardAllocation("Unable to allocate memory for ring search\n", [&] {
-        fragments = numberFragments(nAtoms, bonds);
         RingSearch search(nAtoms, bonds, rings);
         const State state = searchAllRoots(search, fragments, rings);
         std::ranges::sort(rings, {}, &Ring::atoms);

@@ -67,7 +67,8 @@ private:
             *end = ligandEnd(static_cast<int>(point - points.begin()));
             term.K /= std::max(point->nMembers, 1);
         }
-        ctx_.terms.fourierAngleAtoms.push_back(term);
+        explainAllocation("Unable to allocate space to store in angle tables\n",
+                          [&] { ctx_.terms.fourierAngleAtoms.push_back(term); });
     }
 
     void addOutOfPlane(const Angle& angle) {

@@ -27,16 +27,25 @@ constexpr int64_t sortKey(std::initializer_list<int> types) {
     return key;
 }
 
+struct Complaints {
+    const char *disorder, *noRoom;
+};
+
+constexpr Complaints ofBonds{"Bond entries in paramater file must be in order.",
+                             "Unable to allocate space for bond parameter file\n"};
+constexpr Complaints ofCharges{"Charge entries in paramater file must be in order.",
+                               "Unable to allocate space for bond-charge parameter file\n"};
+
 /// BOND and CHG: a class, two types, then the `values` of a row.
 template <class Row, class... Values>
-State readPairRows(SectionReader rows, const char* disorder, RowTable<2, Row>& table, Values... values) {
-    table = RowTable<2, Row>(rows.nLines());
+State readPairRows(SectionReader rows, Complaints complaints, RowTable<2, Row>& table, Values... values) {
+    explainAllocation(complaints.noRoom, [&] { table = RowTable<2, Row>(rows.nLines()); });
     while (rows.nextRow()) {
         Row row{};
         int a = 0, b = 0;
         const int nFields = rows.read(row.bondClass, a, b, row.*values...);
         if (nFields < 3 + int{sizeof...(values)} || !isType(a) || !isType(b)) return rows.malformed();
-        if (rows.follow(sortKey({a, b})) == Order::Descends) return rows.refuse(disorder);
+        if (rows.follow(sortKey({a, b})) == Order::Descends) return rows.refuse(complaints.disorder);
         table.add({a, b}, row);
     }
     return State::Success;
@@ -155,12 +164,11 @@ State readSolventRows(SectionReader rows, SolventSection section, CountedVector<
 }
 
 State readBondSections(TextFile& file, const ParamFileIndex& index, MmffParameters& parameters) {
-    State state = readPairRows({file, index, Section::Bond}, "Bond entries in paramater file must be in order.",
-                               parameters.bondRowTable, &BondRow::kb, &BondRow::r0);
+    State state =
+        readPairRows({file, index, Section::Bond}, ofBonds, parameters.bondRowTable, &BondRow::kb, &BondRow::r0);
     if (!failed(state)) state = readReferenceBonds({file, index, Section::Bndk}, parameters.bndkRowTable);
     if (failed(state)) return state;
-    return readPairRows({file, index, Section::Chg}, "Charge entries in paramater file must be in order.",
-                        parameters.chargeRowTable, &ChargeRow::bci);
+    return readPairRows({file, index, Section::Chg}, ofCharges, parameters.chargeRowTable, &ChargeRow::bci);
 }
 
 State readAngleSections(TextFile& file, const ParamFileIndex& index, bool mmff94s, MmffParameters& parameters) {
