@@ -138,7 +138,7 @@ const Scenario scenarios[] = {
     {"Frequencies", "water", "MMFF94 OPT FREQ CHECK_HESS", {"FREQ calculation"}},
     {"AnalyticFrequencies", "ethanol", "MMFF94 NOSYMTRY FREQ_APPROX", {"FREQ calculation"}},
     {"LiveCoordinates", "water", "MMFF94 OPT NOSYMTRY UNROTATE", {"memory (1)"}, runLive},
-    {"Mmff94Reports", "hydrogen_peroxide", "MMFF94 OPT NOSYMTRY PRINTLEV=7"},
+    {"Mmff94Reports", "hydrogen_peroxide", "MMFF94 OPT NOSYMTRY PRINTLEV=7", {"SMILE conversion"}},
     {"SybylReports", "ethene", "SYBYL NOSYMTRY PRINTLEV=7"},
     {"HostEvaluation", "butanol", "MMFF94 NOSYMTRY", {"in calcEG"}, evaluateSwollen},
     {"Dynamics", "butanol", "MMFF94 DO_DYNAMICS", {"space for Shake"}, simulate, Files::Cached, {{{0, 1}, 1.52}}},

@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 #include <numeric>
 
@@ -104,21 +103,15 @@ TEST(MmffXTypes, AShapelessCentreKeepsItsAnglesOnlyOnRequest) {
     EXPECT_NEAR(held.context().energy.energyComponents[Slot::Bend], 0, 1e-9);
 }
 
-/// Goes through the elements until the x-types run out. Exits with 0 if that ended in a clean failure.
-void useUpTheXTypes() {
-    const CapturedOutput output;
+/// That makes more x-types than the table holds at one time.
+TEST(MmffXTypes, ParametersStayFiniteForEveryElement) {
     for (int element = 1; element <= maxAtomicNumber; ++element) {
         for (const Structure& structure : {octahedron(element), fluoride(element, {{1.7, 0, 0}, {-0.5, 1.6, 0}})}) {
             TestMolecule subject(structure, singlePointKeywords + "NOEXTEND FMISSING");
-            const int state = subject.run();
-            if (state == QLMIN_SETUP_FAILED) std::exit(output.text().ends_with("Error in assigning types\n") ? 0 : 1);
-            if (state != QLMIN_SUCCESS || !hasOnlyFiniteParameters(subject.context())) std::exit(2);
+            ASSERT_EQ(subject.run(), QLMIN_SUCCESS) << element;
+            EXPECT_TRUE(hasOnlyFiniteParameters(subject.context())) << element;
         }
     }
-}
-
-TEST(MmffXTypesDeathTest, ParametersStayFiniteUntilTheTypesRunOutAndTheSetUpFails) {
-    EXPECT_EXIT(useUpTheXTypes(), testing::ExitedWithCode(0), "");
 }
 
 TEST(MmffLigandPoints, RingsHangOnEtaBondsAndBendAboutTheirCentroids) {
