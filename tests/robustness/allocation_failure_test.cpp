@@ -104,6 +104,8 @@ struct Scenario {
     std::vector<int> frozenAtoms;
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.keywords; }
+
 // clang-format off
 const Scenario scenarios[] = {
     {"Mmff94", "pyridine", "MMFF94 NOSYMTRY",
@@ -167,7 +169,7 @@ protected:
         const Files files = GetParam().files;
         if (files >= Files::BrokenMmff) job_.write("MMFF94.cvp", "$BEGIN PROP\n1 6\n$END\n");
         if (files == Files::BrokenMmffAndSybyl) job_.write("SYBYL.cvp", replaced(sybylFile(), "ENDTORSION", ""));
-        freeFmercks();
+        forgetFiles();
     }
 
     void attempt(int64_t number, Shortage shortage, Trial& trial) {
