@@ -27,7 +27,7 @@ struct TiledPairs {
 struct SparseHessian {
     int Mtype = 0;
     int pcgLevel = 0;
-    int nHessPairs = -1;  ///< -1 until a pattern has been built
+    int nHessPairs = -1;  ///< -1 until a pattern has been set up
     /// The pairs or terms have changed since; the pattern is rebuilt before second derivatives are formed.
     bool stale = false;
     /// Nobody will ask for the blocks of near and mid pairs beyond `pcgLevel`, so they may be kept as tiles.

@@ -225,11 +225,13 @@ SparseHessian withoutTiles(const FFContext& ctx) {
     return whole;
 }
 
-State setUpSparseHessian(FFContext& ctx) {
+State setUpSparseHessian(FFContext& ctx, Build when) {
     if (ctx.hessian.Mtype < static_cast<int>(HessPairClass::OneFour)) {
         mmPrintf("WARNING: Mtype not gaurenteed to work unless >= 5, is %d\n", ctx.hessian.Mtype);
     }
     ctx.hessian.stale = true;
+    ctx.hessian.nHessPairs = 0;
+    if (when == Build::WhenNeeded) return State::Success;
     return guardAllocation("Unable to allocate memory for sparse (preconditioned) hessian\n",
                            [&] { buildHessBlockPattern(ctx); });
 }

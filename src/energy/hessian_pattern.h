@@ -15,8 +15,10 @@ inline PairStorage storageOf(HessPairClass pairClass, const SparseHessian& hessi
     return hessian.productsOnly && level > hessian.pcgLevel ? PairStorage::Tiles : PairStorage::Blocks;
 }
 
+enum class Build { Now, WhenNeeded };
+
 /// Builds the pattern for the current terms, pair classes, `Mtype` and `pcgLevel`.
-State setUpSparseHessian(FFContext& ctx);
+State setUpSparseHessian(FFContext& ctx, Build when = Build::Now);
 /// The same in the middle of a run: a failure tells the host's exit callback, throws and keeps the old pattern.
 void refreshSparseHessian(FFContext& ctx);
 /// A copy in which the tiled pairs have blocks like the others, as the dumps show it.

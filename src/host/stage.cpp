@@ -59,7 +59,9 @@ State prepareVariables(FFContext& ctx, const Stage& stage, bool isNew) {
     ctx.hessian.Mtype = molecule.keySettings.Mtype;
     ctx.hessian.pcgLevel = molecule.keySettings.pcgLevel;
     ctx.hessian.productsOnly = needsProductsOnly(ctx, stage);
-    if (const State state = setUpSparseHessian(ctx); failed(state)) return state;
+    // The blocks would be most of a single point's time and memory, and only the detailed reports speak of them.
+    const Build when = stage.cycleLimit == 0 && ctx.printLevel <= 2 ? Build::WhenNeeded : Build::Now;
+    if (const State state = setUpSparseHessian(ctx, when); failed(state)) return state;
     int degreesOfFreedom = 0;
     if (const State state = buildCrdMap(ctx, coordinatesOf(molecule), degreesOfFreedom); failed(state)) return state;
 

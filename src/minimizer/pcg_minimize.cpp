@@ -61,7 +61,8 @@ public:
 
 private:
     Outcome start() {
-        evaluate(Request::Hessian);
+        const bool patternDeferred = cycleLimit_ == 0 && ctx_.hessian.stale;
+        evaluate(patternDeferred ? Request::Gradient : Request::Hessian);
         if (ctx_.printLevel > 2) {
             mmPrintf("\n  Initial Energy\n");
             printEnergyComponents(ctx_);
