@@ -41,9 +41,6 @@ void refreshSettings(FFContext& ctx) {
 void allocateEnergyState(FFContext& ctx) {
     for (auto& buffer : ctx.energy.gradientBuffers) buffer.assign(ctx.nAtoms, {});
     ctx.energy.cartesianGradient.assign(ctx.nAtoms, {});
-    ctx.energy.farGradientRef.assign(ctx.nAtoms, {});
-    ctx.energy.farBlocksRef.assign(ctx.nAtoms, {});
-    ctx.energy.farCoordsRef.assign(ctx.nAtoms, {});
 }
 
 void resetForceField(FFContext& ctx) {

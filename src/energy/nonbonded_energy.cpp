@@ -66,8 +66,11 @@ double calcFarDirectly(const EnergyCall& call) {
 
 /// A quadratic in each atom's displacement from the stored point.
 double calcFarFromModel(const EnergyCall& call) {
-    const EnergyState& model = call.ctx.energy;
+    EnergyState& model = call.ctx.energy;
     const Evaluation at = call.into(Buffer::Far, !call.has(Request::PatternOnly));
+    model.farGradientRef.resize(at.xyz.size());  // zero for what has not been stored yet
+    model.farCoordsRef.resize(at.xyz.size());
+    model.farBlocksRef.resize(at.xyz.size());
     double energy = model.farEnergyRef;
     for (int atom = 0; atom < call.ctx.nAtoms; ++atom) {
         const Vec3 d = at.xyz[atom] - model.farCoordsRef[atom];

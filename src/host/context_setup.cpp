@@ -137,14 +137,13 @@ void listExcludedPairs(FFContext& ctx) {
 }
 
 /// Room for every bond, angle and torsion, and for about four touching pairs per atom.
-void allocateGeometryHistory(FFContext& ctx) {
+int geometryRecordSize(const FFContext& ctx) {
     const ValenceTerms& terms = ctx.terms;
     const int64_t n = ctx.nAtoms;
     const int64_t nAngles = std::ssize(terms.mmffAngleAtoms) + std::ssize(terms.linearAngleAtoms) +
                             std::ssize(terms.angleAtoms) + std::ssize(terms.fourierAngleAtoms);
     const int64_t nBonds = std::clamp<int64_t>(ctx.bondCapacity, terms.nForceFieldBonds(), n * n);
-    ctx.history.geomHistorySize = clampedToInt(nBonds + 2 * nAngles + std::ssize(terms.torsionAtoms) + 10 + 4 * n);
-    for (auto& buffer : ctx.history.geomHistory) buffer.resize(ctx.history.geomHistorySize);
+    return clampedToInt(nBonds + 2 * nAngles + std::ssize(terms.torsionAtoms) + 10 + 4 * n);
 }
 
 int netChargeOf(std::span<const double> formalCharges) {
@@ -203,10 +202,7 @@ State buildContext(MmMolecule& molecule, int nConstraints) {
     if (failed(state)) return state;
     if (ctx.printLevel > 2) printExcludedPairs(ctx);
 
-    state = guardAllocation("Unable to allocate memory for storage for geomtric parameters\n",
-                            [&] { allocateGeometryHistory(ctx); });
-    if (failed(state)) return state;
-
+    ctx.history.geomHistorySize = geometryRecordSize(ctx);
     molecule.netCharge = netChargeOf(ctx.typing.formalCharges);
     molecule.needsSetup = 0;
     return State::Success;

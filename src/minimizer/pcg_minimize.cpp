@@ -49,7 +49,10 @@ public:
     MinimizerStatus run() {
         if (const Outcome outcome = start()) return *outcome;
         Workspace work(ctx_);
-        geometryChangeStats(ctx_);
+        if (failed(guardAllocation("Unable to allocate memory for storage for geomtric parameters\n",
+                                   [&] { geometryChangeStats(ctx_); }))) {
+            return MinimizerStatus::OutOfMemory;
+        }
         Outcome outcome;
         while (!outcome && iteration_ <= cycleLimit_) outcome = iterate(work);
 

@@ -91,6 +91,7 @@ VectorStats gradientStats(std::span<const Vec3> vectors) {
 
 GeometryChange geometryChangeStats(FFContext& ctx) {
     GeometryHistory& history = ctx.history;
+    for (auto& buffer : history.geomHistory) buffer.resize(history.geomHistorySize);
     std::span<const double> previous;
     if (history.geomHistoryCurrent >= 0) previous = history.geomHistory[history.geomHistoryCurrent];
     history.geomHistoryCurrent = history.geomHistoryCurrent == 0 ? 1 : 0;

@@ -134,6 +134,7 @@ TEST(HessianPattern, NamesEachPairsClassAndHoldsConstrainedFarPairs) {
     TestMolecule subject(chain, "MMFF94 NOSYMTRY");
     ASSERT_EQ(subject.run(), 0);
     FFContext& ctx = subject.context();
+    calcCartesian(ctx, subject.coordinates(), Request::Hessian);
     const auto blockClass = [&](int i, int j) { return ctx.hessian.hessPairClass.at(ctx.hessian.findBlock(i, j)); };
     EXPECT_EQ(blockClass(0, 1), HessPairClass::Bonded);
     EXPECT_EQ(blockClass(0, 2), HessPairClass::Other);

@@ -54,7 +54,7 @@ StretchParameters findStretch(const MmffParameters& parameters, int typeI, int t
 /// `forReport` receives every bond's parameters when the terms are to be listed.
 State listBonds(FFContext& ctx, const MmffParameters& parameters, CountedVector<StretchParameters>& forReport) {
     const int capacity = std::max(ctx.bondCapacity, 1);
-    ctx.terms.bondAtoms.reserve(capacity);
+    ctx.terms.bondAtoms.reserve(ctx.nAtoms + ctx.nAtoms / 8);  // a tree, and some rings
     bool overflows = false;
     forEachBond(ctx, [&](int i, int j, int bondType) {
         if (bondType == BondType::Ligand && !ctx.isDummy(i) && !ctx.isDummy(j)) return;

@@ -101,8 +101,12 @@ void listTorsions(FFContext& ctx, const MmffParameters& parameters, CountedVecto
                   CountedVector<TorsionSource>& sources) {
     CountedVector<TorsionTerm>& torsions = ctx.terms.torsionAtoms;
     const int nBonds = ctx.terms.nForceFieldBonds();
-    torsions.reserve(3 * static_cast<std::size_t>(nBonds));
-    pairs14.reserve(torsions.capacity());
+    std::size_t nPaths = 0;
+    for (const BondTerm& bond : ctx.terms.forceFieldBonds()) {
+        nPaths += (ctx.bondTable.degree(bond.i) - 1) * (ctx.bondTable.degree(bond.j) - 1);
+    }
+    torsions.reserve(nPaths);
+    pairs14.reserve(nPaths);
     ctx.terms.bondTorsions.reserve(nBonds);
     CountedVector<bool> reached(ctx.nAtoms);
 
