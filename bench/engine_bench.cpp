@@ -56,6 +56,7 @@ BENCHMARK(optimiseWaters)->Arg(64)->Unit(benchmark::kMillisecond);
 void factoriseWaters(benchmark::State& state) {
     TestMolecule subject(waters(argumentOf(state)), "NOSYMTRY");
     if (!ran(state, subject)) return;
+    calcCartesian(subject.context(), subject.coordinates(), Request::Hessian);
     PcgHessian matrix;
     buildPcgPattern(matrix, subject.context());
     fillPcgValues(matrix, subject.context());

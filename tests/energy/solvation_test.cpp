@@ -285,7 +285,9 @@ TEST(Solvation, Sm5ReproducesMeasuredHydrationEnergies) {
             ASSERT_EQ(solute.fields.at(0).first, "hydration_kcal");
             error += std::abs(Solute(solute, solvent).energy() - std::stod(solute.fields[0].second));
         }
-        EXPECT_LT(error / static_cast<double>(solutes.size()), 1.2) << solvent;
+        error /= static_cast<double>(solutes.size());
+        std::cout << solvent << ": mean error " << error << " kcal/mol\n";
+        EXPECT_LT(error, 1.2) << solvent;
     }
 }
 
