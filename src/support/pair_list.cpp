@@ -14,7 +14,7 @@ void makeRoom(PairList& list, std::size_t extra) {
     const std::size_t needed = keys.size() + extra;
     if (needed <= keys.capacity()) return;
     try {
-        keys.reserve(std::max(needed, keys.capacity() + keys.capacity() / 5) + 10);
+        keys.reserve(std::max(needed, 2 * keys.capacity()) + 10);
     } catch (const std::bad_alloc&) {
         mmPrintf("Unable to expand list of atoms pairs\n");
         mmFatalExit(State::OutOfMemory);
