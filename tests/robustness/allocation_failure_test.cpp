@@ -108,7 +108,7 @@ void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.key
 
 // clang-format off
 const Scenario scenarios[] = {
-    {"Mmff94", "pyridine", "MMFF94 NOSYMTRY",
+    {"Mmff94", "pyridine", "MMFF94 NOSYMTRY OPT",
      {"holding Molecules params", "Merck ForceField Calc. (1)", "Merck Charges", "atoms list", "store fragments",
       "ring search", "ring list", "bond tables", "VDW tables", "Angle/Oop tables", "Torsion tables", "1-4 interactions",
       noRoomForExclusions, "geomtric parameters", "room for pair list", "sparse (preconditioned) hessian",
