@@ -29,7 +29,6 @@ struct UnconstrainedForceField {
     PairList pairs14;
     PairList excludedPairs;
     int rigidBondsZeroed = 0;
-    PairList rigid14Pairs;
 };
 
 /// The internal coordinates after the last two steps.

@@ -80,10 +80,10 @@ PairList dropRigidPairs(const FFContext& ctx, PairList& list, int listNumber) {
 }
 
 /// A pair in no list would count as far and find its way back from there, so the dropped ones are excluded.
-void dropRigidPairs(FFContext& ctx, PairList& rigid14Pairs) {
+void dropRigidPairs(FFContext& ctx) {
     PairClasses& pairs = ctx.pairs;
     int listNumber = 1;
-    rigid14Pairs = dropRigidPairs(ctx, pairs.pairs14, listNumber);
+    const PairList rigid14Pairs = dropRigidPairs(ctx, pairs.pairs14, listNumber);
     int count = rigid14Pairs.pairCount();
     for (PairList* list : {&pairs.touchPairs, &pairs.nearPairs, &pairs.midPairs}) {
         const PairList rigid = dropRigidPairs(ctx, *list, ++listNumber);
@@ -104,7 +104,7 @@ void hideRigidTerms(FFContext& ctx, UnconstrainedForceField& saved) {
     dropRigidAngles(ctx);
     reportCount(ctx, dropRigidFourAtomTerms(ctx, ctx.terms.oopAtoms, "OOP force", "; "), "OOP");
     reportCount(ctx, dropRigidFourAtomTerms(ctx, ctx.terms.torsionAtoms, "torsion term", " -"), "torsion");
-    dropRigidPairs(ctx, saved.rigid14Pairs);
+    dropRigidPairs(ctx);
 }
 
 }  // namespace qlmin
