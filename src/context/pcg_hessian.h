@@ -15,6 +15,8 @@ struct PcgHessian {
     CountedVector<int> columns;
     CountedVector<Mat3> blocks;
     double pcgDiagShift = 0;  ///< the largest diagonal value of the last fill
+    /// Per atom, what turns the shares of the pairs that the pattern leaves out into their positive parts.
+    CountedVector<Mat3> shareCorrections;
 
     int nRows() const { return rowStart.empty() ? 0 : static_cast<int>(rowStart.size()) - 1; }
     /// The numbers that define the matrix: a diagonal block has six.

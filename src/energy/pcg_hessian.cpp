@@ -60,9 +60,30 @@ void printPattern(const PcgHessian& matrix, int nVariables) {
     mmPrintf("\n");
 }
 
-/// ∂²E/∂x_a ∂x_b.
-Mat3 cartesianBlock(const SparseHessian& hessian, int a, int b) {
-    if (a == b) return hessian.totalDiagonalBlock(a);
+/// A pair whose coupling the preconditioner leaves out keeps its share of both atoms' own blocks, and away from a
+/// minimum most of those shares curve downwards: together they would make the matrix indefinite. So such a pair keeps
+/// only the positive part of its share, which for a pair term is minus the coupling block B; the correction that turns
+/// -B into (-B)₊ is B₊. The many small shares of the near and mid pairs stay whole: clipping them measured no better.
+void correctLeftOutShares(PcgHessian& matrix, const SparseHessian& hessian) {
+    const int atoms = static_cast<int>(hessian.hessRowStart.size()) - 1;
+    matrix.shareCorrections.resize(atoms);  // done by the pattern already
+    std::ranges::fill(matrix.shareCorrections, Mat3{});
+    for (int a = 0; a < atoms; ++a) {
+        for (int place = hessian.hessRowStart[a] + 1; place < hessian.hessRowStart[a + 1]; ++place) {
+            const HessPairClass pairClass = hessian.hessPairClass[place];
+            if (pairClass >= HessPairClass::Near || static_cast<int>(pairClass) <= hessian.pcgLevel) continue;
+            const Mat3& coupling = hessian.hessValues[place];
+            const Mat3 correction = positivePart(0.5 * (coupling + transposed(coupling)));
+            matrix.shareCorrections[a] += correction;
+            matrix.shareCorrections[hessian.hessColumns[place]] += correction;
+        }
+    }
+}
+
+/// ∂²E/∂x_a ∂x_b, with the corrections of the preconditioner when given.
+Mat3 cartesianBlock(const SparseHessian& hessian, int a, int b, std::span<const Mat3> corrections = {}) {
+    if (a == b)
+        return corrections.empty() ? hessian.totalDiagonalBlock(a) : hessian.totalDiagonalBlock(a) + corrections[a];
     const int place = hessian.findBlock(std::min(a, b), std::max(a, b));
     if (place < 0) return {};
     return a < b ? hessian.hessValues[place] : transposed(hessian.hessValues[place]);
@@ -71,14 +92,16 @@ Mat3 cartesianBlock(const SparseHessian& hessian, int a, int b) {
 /// The block of two variable entries. Under a point group the images of `column` move with it, and every atom of the
 /// orbit of `row` feels the same; a direction that a site forbids is left on its own, with a stiffness of the usual
 /// size.
-Mat3 reducedBlock(const FFContext& ctx, int row, int column, double lastLargestDiagonal) {
+Mat3 reducedBlock(const FFContext& ctx, int row, int column, double lastLargestDiagonal,
+                  std::span<const Mat3> corrections = {}) {
     const VariableMap& map = ctx.variables;
     const int atom = atomOfEntry(map, row);
-    Mat3 block = cartesianBlock(ctx.hessian, atom, atomOfEntry(map, column));
+    Mat3 block = cartesianBlock(ctx.hessian, atom, atomOfEntry(map, column), corrections);
     if (!map.symmetryUsed) return block;
 
-    forEachImage(map, column,
-                 [&](int image, const Mat3& op) { block += cartesianBlock(ctx.hessian, atom, image) * op; });
+    forEachImage(map, column, [&](int image, const Mat3& op) {
+        block += cartesianBlock(ctx.hessian, atom, image, corrections) * op;
+    });
     const Mat3& allowed = map.siteProjectors[row];
     block = allowed * block * map.siteProjectors[column];
     if (row == column) {
@@ -101,7 +124,7 @@ double largestDiagonal(const FFContext& ctx) {
 void copyRow(PcgHessian& matrix, int row, const FFContext& ctx) {
     const SparseHessian& hessian = ctx.hessian;
     const int atom = atomOfEntry(ctx.variables, row);
-    matrix.blocks[matrix.rowStart[row]] = hessian.totalDiagonalBlock(atom);
+    matrix.blocks[matrix.rowStart[row]] = hessian.totalDiagonalBlock(atom) + matrix.shareCorrections[atom];
 
     int source = hessian.hessRowStart[atom] + 1;
     const int sourceEnd = hessian.hessRowStart[atom + 1];
@@ -126,6 +149,7 @@ void buildPcgPattern(PcgHessian& matrix, const FFContext& ctx) {
         rowStart[entry + 1] = static_cast<int>(columns.size());
     }
     matrix.blocks.resize(columns.size());
+    matrix.shareCorrections.resize(ctx.nAtoms);
     matrix.rowStart = std::move(rowStart);
     matrix.columns = std::move(columns);
     if (ctx.printLevel >= 6) printPattern(matrix, ctx.variables.nVariables());
@@ -134,13 +158,15 @@ void buildPcgPattern(PcgHessian& matrix, const FFContext& ctx) {
 void fillPcgValues(PcgHessian& matrix, const FFContext& ctx) {
     // A pattern left by an earlier stage may belong to another choice of variables.
     if (matrix.nRows() != entryCount(ctx)) return;
+    correctLeftOutShares(matrix, ctx.hessian);
     for (int row = 0; row < matrix.nRows(); ++row) {
         if (!ctx.variables.symmetryUsed) {
             copyRow(matrix, row, ctx);
             continue;
         }
         for (int place = matrix.rowStart[row]; place < matrix.rowStart[row + 1]; ++place) {
-            matrix.blocks[place] = reducedBlock(ctx, row, matrix.columns[place], matrix.pcgDiagShift);
+            matrix.blocks[place] =
+                reducedBlock(ctx, row, matrix.columns[place], matrix.pcgDiagShift, matrix.shareCorrections);
         }
     }
     matrix.pcgDiagShift = largestDiagonal(ctx);

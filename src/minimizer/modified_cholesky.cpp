@@ -64,7 +64,7 @@ struct Lines {
 Lines linesOf(SparseFactor& factor, const Panel& panel, int row) { return {factor.lineOf(panel, row), panel.stride()}; }
 
 /// Also notes where in its lines each of the panel's columns starts.
-void loadPanel(SparseFactor& factor, const Panel& panel, const PcgHessian& matrix) {
+void loadPanel(SparseFactor& factor, const Panel& panel, const PcgHessian& matrix, double shift) {
     int position = 0;
     for (const int column : factor.columnsOf(panel)) factor.positions[column] = 3 * position++;
     std::fill(factor.lineOf(panel, 0), factor.lineOf(panel, panel.nRows), 0.0);
@@ -75,6 +75,7 @@ void loadPanel(SparseFactor& factor, const Panel& panel, const PcgHessian& matri
             const Mat3 block = upper.transpose ? transposed(stored) : stored;
             for (int axis = 0; axis < 3; ++axis) lines.at(axis, factor.positions[upper.column]) = block[axis];
         }
+        for (int axis = 0; axis < 3; ++axis) lines[axis][3 * row + axis] += shift;
     }
 }
 
@@ -141,8 +142,8 @@ void applyUpdate(SparseFactor& factor, const Panel& target, PanelUpdate update) 
     }
 }
 
-/// Finishes a row that the earlier panels have been applied to; true when one of its pivots was raised.
-bool eliminateRow(SparseFactor& factor, const Panel& panel, int row, PivotBounds bounds) {
+/// Finishes a row that the earlier panels have been applied to; returns by how much it raised a pivot at most.
+double eliminateRow(SparseFactor& factor, const Panel& panel, int row, PivotBounds bounds) {
     const std::size_t offset = 3 * static_cast<std::size_t>(row);
     const std::size_t start = AlignedValues::roundDown(offset);
     const std::size_t count = panel.stride() - start;
@@ -174,21 +175,23 @@ bool eliminateRow(SparseFactor& factor, const Panel& panel, int row, PivotBounds
 
     pivots.z = bounds.pivot(own.z.z, largestMagnitude(z, count));
     block.inversePivots = {1 / pivots.x, 1 / pivots.y, 1 / pivots.z};
-    return pivots != Vec3{own.x.x, own.y.y, own.z.z};
+    return std::max({pivots.x - own.x.x, pivots.y - own.y.y, pivots.z - own.z.z});
 }
 
 }  // namespace
 
-QLMIN_VECTORISED bool modifiedCholeskyFactor(SparseFactor& factor, const PcgHessian& matrix) {
+QLMIN_VECTORISED double modifiedCholeskyFactor(SparseFactor& factor, const PcgHessian& matrix, double shift) {
     const PivotBounds bounds = pivotBounds(matrix);
-    bool modified = false;
+    double largestRaise = 0;
     for (std::size_t index = 0; index < factor.panels.size(); ++index) {
         const Panel panel = factor.panels[index];
-        loadPanel(factor, panel, matrix);
+        loadPanel(factor, panel, matrix, shift);
         for (const PanelUpdate update : factor.updates[index]) applyUpdate(factor, panel, update);
-        for (int row = 0; row < panel.nRows; ++row) modified |= eliminateRow(factor, panel, row, bounds);
+        for (int row = 0; row < panel.nRows; ++row) {
+            largestRaise = std::max(largestRaise, eliminateRow(factor, panel, row, bounds));
+        }
     }
-    return modified;
+    return largestRaise;
 }
 
 }  // namespace qlmin

@@ -14,6 +14,20 @@
 namespace qlmin {
 namespace {
 
+/// What is added to the preconditioner's diagonal before it is factorised, in kcal/mol/Å². Away from a minimum the
+/// short-range Hessian is indefinite, and a modified Cholesky factor of it raised a hundred of a protein's pivots, some
+/// by 10⁴ times the matrix's norm; modifications that large raise the iterations and the time that a minimisation
+/// takes (Xie and Schlick, SIAM J. Optim. 10, 132 (1999)). A shift of the size of the soft torsional and non-bonded
+/// curvatures leaves few and small pivots for the modification to raise, and hardly touches the stiff stretches and
+/// bends that the factor is there for. Where a pivot still had to be raised by more than the shift, as next to a
+/// strained constraint of 10⁹ kcal/mol/Å², the shift grows and the matrix is factorised again.
+struct ShiftRule {
+    double first = 10;  ///< over peptides and larger drug-like molecules, 5 and 20 took more iterations
+    double growth = 4;
+    int tries = 8;
+};
+constexpr ShiftRule preconditionerShift;
+
 int iterationLimit(int nVariables) {
     return std::min(static_cast<int>(std::sqrt(nVariables / 2.0)) + 10, nVariables - 1);
 }
@@ -60,16 +74,23 @@ private:
     void start(bool steepestDescent) {
         std::ranges::fill(p_, Vec3{});
         setDownhill(r_);
-        // A factor that had to be modified is not trusted with the first step.
-        const bool modified = !steepestDescent && modifiedCholeskyFactor(work_.factor, ctx_.pcg);
-        if (steepestDescent || modified) {
+        if (steepestDescent) {
             setDownhill(z_);
         } else {
+            factorise();
             sparseSolve(work_.factor, r_, z_);
         }
         project(z_);
-        if (!modified && dot(z_, z_) > 10 * square(gradientNorm_)) setDownhill(z_);
+        if (dot(z_, z_) > 10 * square(gradientNorm_)) setDownhill(z_);
         blasCopy(z_, d_);
+    }
+
+    void factorise() {
+        double shift = preconditionerShift.first;
+        for (int retry = 1; modifiedCholeskyFactor(work_.factor, ctx_.pcg, shift) > shift; ++retry) {
+            if (retry == preconditionerShift.tries) break;
+            shift *= preconditionerShift.growth;
+        }
     }
 
     InnerExit iterate(int limit) {
@@ -115,14 +136,9 @@ private:
         return rose ? InnerExit::ModelRose : InnerExit::Truncated;
     }
 
-    /// Only every second step uses the factor; using it at every step needs more Newton iterations.
     void precondition() {
-        if (result_.iterations % 2 == 0) {
-            sparseSolve(work_.factor, r_, z_);
-            project(z_);
-        } else {
-            blasCopy(r_, z_);
-        }
+        sparseSolve(work_.factor, r_, z_);
+        project(z_);
     }
 
     void applyNextRemedy() {

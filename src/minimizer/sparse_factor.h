@@ -95,11 +95,11 @@ Ordering ODRV(const PcgHessian& matrix);
 /// Lays out the factor. The other two steps allocate nothing.
 SparseFactor symbolicFactor(Ordering ordering);
 
-/// Factorises matrix + E, where the diagonal E ≥ 0 makes the sum safely positive definite (Gill and Murray, Math.
-/// Program. 7, 311 (1974)). Returns whether E differs from 0.
-bool modifiedCholeskyFactor(SparseFactor& factor, const PcgHessian& matrix);
+/// Factorises matrix + shift·I + E, where the diagonal E ≥ 0 makes the sum safely positive definite (Gill and Murray,
+/// Math. Program. 7, 311 (1974)). The bounds on E come from the matrix alone. Returns whether E differs from 0.
+double modifiedCholeskyFactor(SparseFactor& factor, const PcgHessian& matrix, double shift = 0);
 
-/// Solves (matrix + E) · z = b.
+/// Solves (matrix + shift·I + E) · z = b.
 void sparseSolve(SparseFactor& factor, std::span<const Vec3> b, std::span<Vec3> z);
 
 }  // namespace qlmin

@@ -2,6 +2,7 @@
 #include "support/vec3.h"
 
 #include <algorithm>
+#include <numbers>
 
 namespace qlmin {
 namespace {
@@ -39,6 +40,30 @@ double dihedralAngle(Vec3 p, Vec3 q, Vec3 r, Vec3 s) {
     const Vec3 turn = vecCross(first, second);
     const double magnitude = std::atan2(vecLength(turn), vecDot(first, second));
     return vecDot(turn, r - q) >= 0 ? magnitude : -magnitude;
+}
+
+Mat3 positivePart(const Mat3& a) {
+    // The eigenvalues in closed form (Smith, Commun. ACM 4, 168 (1961)); the eigenvalue of the lone sign is simple, and
+    // its projector is the product of the other two factors of the characteristic polynomial. Beside a double
+    // eigenvalue the closed form is good to about √ε of the spread.
+    const double mean = trace(a) / 3;
+    const Mat3 centred = a - scaledIdentity(mean);
+    const double spread = std::sqrt((square(centred.x.x) + square(centred.y.y) + square(centred.z.z) +
+                                     2 * (square(a.x.y) + square(a.x.z) + square(a.y.z))) /
+                                    6);
+    if (spread <= 1e-14 * std::abs(mean)) return mean > 0 ? a : Mat3{};
+    const Mat3 b = (1 / spread) * centred;
+    const double angle = std::acos(std::clamp(0.5 * vecDot(b.x, vecCross(b.y, b.z)), -1.0, 1.0)) / 3;
+    const double largest = mean + 2 * spread * std::cos(angle);
+    const double smallest = mean + 2 * spread * std::cos(angle + 2 * std::numbers::pi / 3);
+    const double middle = 3 * mean - largest - smallest;
+    if (smallest >= 0) return a;
+    if (largest <= 0) return Mat3{};
+    const auto projector = [&](double own, double other, double third) {
+        return (1 / ((own - other) * (own - third))) * ((a - scaledIdentity(other)) * (a - scaledIdentity(third)));
+    };
+    return middle >= 0 ? a - smallest * projector(smallest, middle, largest)
+                       : largest * projector(largest, smallest, middle);
 }
 
 }  // namespace qlmin

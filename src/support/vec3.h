@@ -76,6 +76,10 @@ constexpr Mat3 transposed(const Mat3& a) {
     return {{a.x.x, a.y.x, a.z.x}, {a.x.y, a.y.y, a.z.y}, {a.x.z, a.y.z, a.z.z}};
 }
 
+/// The part of a symmetric matrix that its positive eigenvalues span: the nearest positive semidefinite matrix, to
+/// about 1e-8 of the largest eigenvalue.
+Mat3 positivePart(const Mat3& symmetric);
+
 // The host and LAPACK hold the same numbers as flat arrays of doubles.
 static_assert(sizeof(Vec3) == 3 * sizeof(double) && sizeof(Mat3) == 9 * sizeof(double));
 

@@ -40,8 +40,7 @@ TEST(Run, FinalEnergyIsThatOfTheReturnedGeometryWhichMeetsItsConstraints) {
         {"OPT", {{{0, 1}, 1.7}}},
         {"OPT", {{{0, 3}, 3.2}, {{2, 16}, 15.0}}},
         {"OPT", {{{1, 2, 3}, 125}}},
-        // Rounding decides which well the chain falls into, and the coarse stages take up to 1400 cycles to get there.
-        {"OPT STEPPED_MIN OPTCYCLE=5000", {{{4, 5, 6, 7}, 100}, {{8, 9, 10}, 100}}},
+        {"OPT STEPPED_MIN", {{{4, 5, 6, 7}, 100}, {{8, 9, 10}, 100}}},
         {"OPT PARTIAL", {{{4, 5, 6, 7}, 150}}, {0, 1}},
     };
     for (const Case& c : cases) {

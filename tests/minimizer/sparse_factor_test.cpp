@@ -49,13 +49,14 @@ Dense denseOf(const PcgHessian& matrix) {
     return dense;
 }
 
-/// The diagonal that Gill and Murray's rule adds, by plain elimination in the given order of the blocks.
-std::vector<double> addedDiagonal(Dense a, std::span<const int> blockOrder) {
+/// The diagonal that Gill and Murray's rule adds to a + shift·I, by plain elimination in the given order of the blocks.
+std::vector<double> addedDiagonal(Dense a, std::span<const int> blockOrder, double shift) {
     const std::size_t n = a.size();
     double gamma = 0, xi = 0;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) (i == j ? gamma : xi) = std::max(i == j ? gamma : xi, std::abs(a[i][j]));
     }
+    for (std::size_t i = 0; i < n; ++i) a[i][i] += shift;
     const double delta = std::max(1e-6 * std::max(gamma, xi), 1e-6);
     const double betaSquared = std::max({gamma, xi / static_cast<double>(n), 1e-6});
     const auto at = [&](std::size_t k) { return 3 * blockOrder[k / 3] + k % 3; };
@@ -74,18 +75,19 @@ std::vector<double> addedDiagonal(Dense a, std::span<const int> blockOrder) {
     return added;
 }
 
-/// Checks that the factor solves (matrix + E)·z = b, and returns whether it was modified.
-bool solvesModifiedSystem(const PcgHessian& matrix, std::mt19937& random) {
+/// Checks that the factor solves (matrix + shift·I + E)·z = b, and returns whether it was modified.
+bool solvesModifiedSystem(const PcgHessian& matrix, std::mt19937& random, double shift = 0) {
     SparseFactor factor = symbolicFactor(ODRV(matrix));
-    modifiedCholeskyFactor(factor, matrix);  // the second run must not see what the first left
-    const bool modified = modifiedCholeskyFactor(factor, matrix);
+    modifiedCholeskyFactor(factor, matrix, shift);  // the second run must not see what the first left
+    const double largestRaise = modifiedCholeskyFactor(factor, matrix, shift);
 
     std::vector<Vec3> b(matrix.nRows()), z(b);
     for (double& value : asDoubles(b)) value = std::uniform_real_distribution<double>(-1, 1)(random);
     sparseSolve(factor, b, z);
 
-    const Dense dense = denseOf(matrix);
-    const std::vector<double> added = addedDiagonal(dense, factor.order);
+    Dense dense = denseOf(matrix);
+    const std::vector<double> added = addedDiagonal(dense, factor.order, shift);
+    for (std::size_t i = 0; i < dense.size(); ++i) dense[i][i] += shift;
     const std::span<const double> solution = asConstDoubles(z);
     const double size = std::sqrt(std::inner_product(solution.begin(), solution.end(), solution.begin(), 0.0));
     for (std::size_t i = 0; i < dense.size(); ++i) {
@@ -93,8 +95,8 @@ bool solvesModifiedSystem(const PcgHessian& matrix, std::mt19937& random) {
             std::inner_product(solution.begin(), solution.end(), dense[i].begin(), added[i] * solution[i]);
         EXPECT_NEAR(left, asDoubles(b)[i], 1e-9 * (1 + size)) << "row " << i;
     }
-    EXPECT_EQ(modified, std::ranges::max(added) > 0);
-    return modified;
+    EXPECT_NEAR(largestRaise, std::ranges::max(added), 1e-9 * (1 + largestRaise));
+    return largestRaise > 0;
 }
 
 TEST(SparseFactor, SolvesDefiniteSystemsExactlyAndIndefiniteOnesWithTheModifiedDiagonal) {
@@ -108,6 +110,8 @@ TEST(SparseFactor, SolvesDefiniteSystemsExactlyAndIndefiniteOnesWithTheModifiedD
         const auto coupled = [&](int, int) { return std::bernoulli_distribution(shape.density)(random); };
         EXPECT_FALSE(solvesModifiedSystem(randomMatrix(shape.n, 3.0 * shape.n + 5, random, coupled), random));
         EXPECT_TRUE(solvesModifiedSystem(randomMatrix(shape.n, -1, random, coupled), random));
+        EXPECT_TRUE(solvesModifiedSystem(randomMatrix(shape.n, -4, random, coupled), random, 2.5));
+        EXPECT_FALSE(solvesModifiedSystem(randomMatrix(shape.n, -1, random, coupled), random, 3.0 * shape.n + 6));
     }
 }
 
@@ -118,7 +122,7 @@ TEST(SparseFactor, TurnsNegativePivotsRoundAndRaisesVanishingOnes) {
     for (const auto& [diagonal, pivots] : cases) {
         const PcgHessian matrix{{0, 1}, {0}, {{{diagonal.x, 0, 0}, {0, diagonal.y, 0}, {0, 0, diagonal.z}}}};
         SparseFactor factor = symbolicFactor(ODRV(matrix));
-        EXPECT_TRUE(modifiedCholeskyFactor(factor, matrix));
+        EXPECT_GT(modifiedCholeskyFactor(factor, matrix), 0);
         Vec3 z;
         sparseSolve(factor, {&pivots, 1}, {&z, 1});
         EXPECT_LT(pointDistance(z, {1, 1, 1}), 1e-12);

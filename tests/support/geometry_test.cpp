@@ -27,6 +27,34 @@ TEST(Geometry, AnglesKeepTheirSignAndTheirDigits) {
     }
 }
 
+/// Q·diag(λ)·Qᵀ for an orthonormal Q.
+Mat3 withEigenvalues(const Mat3& q, Vec3 lambda) {
+    Mat3 sum;
+    for (const int k : {0, 1, 2}) sum += lambda[k] * outer(Vec3{q.x[k], q.y[k], q.z[k]}, Vec3{q.x[k], q.y[k], q.z[k]});
+    return sum;
+}
+
+TEST(Geometry, PositivePartKeepsThePositiveEigenvalues) {
+    const double c = std::cos(0.7), s = std::sin(0.7), t = std::cos(1.9), u = std::sin(1.9);
+    const Mat3 turn = Mat3{{c, -s, 0}, {s, c, 0}, {0, 0, 1}} * Mat3{{1, 0, 0}, {0, t, -u}, {0, u, t}};
+    const std::array<Vec3, 8> spectra{{{3, 2, 1},
+                                       {-3, 2, 1},
+                                       {-3, -2, 1},
+                                       {-3, -2, -1},
+                                       {-2, -2, 5},
+                                       {-4, 1e-9, 1e-9},
+                                       {-1e-3, 700, 700},
+                                       {0, 0, 0}}};
+    for (const Vec3 lambda : spectra) {
+        const Mat3 clipped = positivePart(withEigenvalues(turn, lambda));
+        const Mat3 expected =
+            withEigenvalues(turn, {std::max(lambda.x, 0.0), std::max(lambda.y, 0.0), std::max(lambda.z, 0.0)});
+        const double scale = std::max({std::abs(lambda.x), std::abs(lambda.y), std::abs(lambda.z)});
+        for (const int row : {0, 1, 2}) EXPECT_LE(pointDistance(clipped[row], expected[row]), 1e-8 * scale);
+    }
+    EXPECT_EQ(positivePart(scaledIdentity(-2))[0], Vec3());
+}
+
 constexpr Mat3 lopsided{{0, 2, 1}, {3, -1, 4}, {5, 6, -2}};
 
 TEST(Lapack, SolvesRowMajorSystems) {
