@@ -96,13 +96,38 @@ Structure chainOf(int length) {
 
 TEST(LineNotation, SpellsTypedMolecules) {
     const std::map<std::string, std::string> codes = {
-        {"water", "O"},           {"ethanol", "C(C)O"},      {"benzene", "c1ccccc1"},
-        {"acetonitrile", "CC#N"}, {"acetate", "C(C)(=O)=O"}, {"cyclopropane", "C1CC1"},
+        {"water", "O"},
+        {"ethanol", "C(C)O"},
+        {"benzene", "c1ccccc1"},
+        {"acetonitrile", "CC#N"},
+        {"acetate", "C(C)(=O)=O"},
+        {"cyclopropane", "C1CC1"},
+        {"ferrocene", "Fe(e5{ccccc})e5{ccccc}"},
     };
     for (const auto& [name, code] : codes) {
         EXPECT_THAT(typingReport(molecule(name), 3), HasSubstr(" SMILE(cv) code      : " + code + "\n"));
     }
     EXPECT_EQ(codeOf(molecule("ethanol")), "CCO");
+}
+
+TEST(LineNotation, GivesEachClosureTheLowestNumberThatIsFree) {
+    // A number is free again once both of its ends are written, wherever the branches are sorted to.
+    const std::map<std::string, std::string> codes = {
+        {"celecoxib", "NS(=O)(=O)c1ccc(cc1)n1nc(C(F)(F)F)cc1c1ccc(C)cc1"},
+        {"acridine", "c2c1c(cccc1)nc1ccccc12"},
+        {"caffeine", "CN1C(=O)c2n(C)cnc2N(C)C1=O"},
+        {"adamantane", "C3C1CC2CC3CC(C1)C2"},
+        {"cubane", "C24C3C1C2C2C4C3C12"},
+    };
+    for (const auto& [name, code] : codes) {
+        EXPECT_THAT(typingReport(molecule(name), 3), HasSubstr(" SMILE(cv) code      : " + code + "\n"));
+    }
+    // Here the first ring's 1 is free when the six-ring is written, but that shorter branch is sorted in front of
+    // the three-ring's end, where a reused 1 would join the wrong atoms: so the six-ring gets 2.
+    const Structure crowded = sketch(
+        {6, 6, 6, 6, 6, 6, 6, 6, 6, 6, Element::Br, Element::Br},
+        {{0, 1}, {1, 2}, {2, 3}, {3, 1}, {1, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 4}, {2, 10}, {2, 11}});
+    EXPECT_EQ(codeOf(crowded), "CC1(C2CCCCC2)C(Br)(Br)C1");
 }
 
 TEST(LineNotation, IsWrittenOnlyInDiagnosticRuns) {
@@ -127,7 +152,8 @@ TEST(LineNotation, ReadsBackAsTheSameGraphForFusedRingsAndCages) {
 }
 
 TEST(LineNotation, GroupsTheMembersOfLigandPoints) {
-    // A metal with a chloride, an allyl and an ethene, the last two joined by a silicon.
+    // A metal with a chloride, an allyl and an ethene, the last two joined by a silicon. Walking on from the silicon
+    // would write the ethene twice, so the silicon closes a ring with it instead.
     const Structure complex = sketch({Element::Fe, 0, 6, 6, 6, 0, 6, 6, Element::Si, Element::Cl}, {{0, 1},
                                                                                                     {1, 2, 0},
                                                                                                     {1, 3, 0},
