@@ -3,6 +3,7 @@
 #include "direct_sum.h"
 #include "energy/charge_smoothing.h"
 #include "energy/pair_potentials.h"
+#include "energy/periodic_box.h"
 
 namespace qlmin::test {
 namespace {
@@ -54,6 +55,53 @@ TEST(PairEnergy, ClassesAddUpToTheDirectSum) {
             }
         }
     }
+}
+
+TEST(PairEnergy, APartnerHalfABoxAwayIsSeenOnTheFarSide) {
+    // Of two images at the same distance the one that goes away from zero wins: a partner half a box to the right is
+    // seen half a box to the left. So the gradient is the slope of moving the partner on to the right.
+    constexpr double box = 8;
+    const Structure water = molecule("water");
+    Structure pair = water;
+    for (app::Atom atom : water.atoms) {
+        atom.position[0] += box / 2;
+        pair.atoms.push_back(atom);
+    }
+    for (const app::Bond& bond : water.bonds) pair.bonds.push_back({bond.from + 3, bond.to + 3, bond.type});
+    TestMolecule subject(pair, "MMFF94 NOSYMTRY BOXPBC");
+    subject->boxSize[0] = box;
+    ASSERT_EQ(subject.run(), 0);
+    FFContext& ctx = subject.context();
+
+    const PeriodicBox periodic(ctx);
+    for (const double turns : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5}) {
+        EXPECT_EQ(periodic.nearestImage({turns * box, 0, 0}).x, std::copysign(box / 2, -turns)) << turns;
+    }
+    const double belowHalf = std::nextafter(0.5, 0.0) * box;
+    EXPECT_EQ(periodic.nearestImage({belowHalf, 0, 0}).x, belowHalf);
+    EXPECT_EQ(periodic.nearestImage({-belowHalf, 0, 0}).x, -belowHalf);
+
+    // On a grid of 1/1024 Å the partners lie exactly half a box apart, and no other pair comes near a tie.
+    Points xyz = pointsOf(subject);
+    for (int atom = 0; atom < 3; ++atom) {
+        for (int axis = 0; axis < 3; ++axis) xyz[atom][axis] = std::round(1024 * xyz[atom][axis]) / 1024;
+        xyz[atom + 3] = xyz[atom] + Vec3{box / 2, 0, 0};
+    }
+    calcCartesian(ctx, xyz, Request::Gradient);
+    double slope = 0;
+    for (int atom = 3; atom < 6; ++atom) slope += ctx.energy.totalGradient(atom).x;
+    const auto energyWithPartnerMoved = [&](double step) {
+        Points moved = xyz;
+        for (int atom = 3; atom < 6; ++atom) moved[atom].x += step;
+        calcCartesian(ctx, moved, Request::Energy);
+        return totalEnergy(ctx);
+    };
+    constexpr double step = 1e-4;
+    const double here = energyWithPartnerMoved(0);
+    const double right = (4 * energyWithPartnerMoved(step) - energyWithPartnerMoved(2 * step) - 3 * here) / (2 * step);
+    const double left = (3 * here - 4 * energyWithPartnerMoved(-step) + energyWithPartnerMoved(-2 * step)) / (2 * step);
+    EXPECT_NEAR(slope, right, 1e-5 * (1 + std::abs(right)));
+    EXPECT_GT(std::abs(right - left), 1);  // kcal/mol/Å: the two images pull the other way
 }
 
 TEST(PairEnergy, PairsOutsideThePatternStillGiveExactDiagonalBlocks) {
