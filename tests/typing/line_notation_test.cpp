@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <set>
@@ -31,25 +32,34 @@ std::string codeOf(const Structure& structure) {
 
 using BondSet = std::multiset<std::tuple<int, int, int>>;
 
-/// The bonds of a code in which no element occurs twice, as two atomic numbers and an order.
+/// The bonds of a code in which no element occurs twice, as two atomic numbers and an order. A member of an eta group
+/// is bound to the metal with order 0.
 BondSet readBonds(const std::string& code) {
     BondSet bonds;
     std::vector<int> chain{0};
+    std::vector<int> metalOfGroup{0};  ///< for each level of the chain: 0 outside an eta group
     std::map<int, std::pair<int, int>> open;
     int order = 1;
     const auto bond = [&](int a, int b) { bonds.emplace(std::min(a, b), std::max(a, b), std::exchange(order, 1)); };
     for (std::size_t at = 0; at < code.size(); ++at) {
         const char c = code[at];
-        if (c == '(') {
-            chain.push_back(chain.back());
-        } else if (c == ')') {
+        if (c == '(' || c == 'e') {
+            metalOfGroup.push_back(c == 'e' ? chain.back() : 0);
+            chain.push_back(c == 'e' ? 0 : chain.back());
+            if (c == 'e') at += 2;  // "e5{"
+        } else if (c == ')' || c == '}') {
             chain.pop_back();
+            metalOfGroup.pop_back();
         } else if (c == '=') {
             order = 2;
-        } else if (std::isupper(c) != 0) {
-            const std::size_t length = std::islower(code[at + 1]) != 0 ? 2 : 1;
-            const int element = elementFromSymbol(code.substr(at, length));
-            if (chain.back() != 0) bond(chain.back(), element);
+        } else if (std::isalpha(c) != 0) {
+            const bool member = metalOfGroup.back() != 0;
+            const std::size_t length = member || std::islower(code[at + 1]) != 0 ? 2 : 1;
+            std::string symbol = code.substr(at, length);
+            symbol[0] = static_cast<char>(std::toupper(symbol[0]));
+            const int element = elementFromSymbol(symbol);
+            if (member) order = 0;
+            if (member || chain.back() != 0) bond(member ? metalOfGroup.back() : chain.back(), element);
             chain.back() = element;
             at += length - 1;
         } else {
@@ -63,6 +73,31 @@ BondSet readBonds(const std::string& code) {
         }
     }
     EXPECT_TRUE(open.empty()) << code;
+    return bonds;
+}
+
+/// The bonds that a code shows: the members of an eta group are bound to the metal, not to their point or each other.
+BondSet bondsOf(const Structure& structure) {
+    const auto element = [&](int atom) { return structure.atoms[atom].atomicNumber; };
+    std::map<int, int> pointOf, metalOf;
+    for (const app::Bond& bond : structure.bonds) {
+        if (element(bond.from) != 0 && element(bond.to) != 0) continue;
+        const auto [point, other] =
+            element(bond.from) == 0 ? std::pair(bond.from, bond.to) : std::pair(bond.to, bond.from);
+        (bond.type == 0 ? pointOf[other] : metalOf[point]) = bond.type == 0 ? point : other;
+    }
+    BondSet bonds;
+    const auto add = [&](int i, int j, int order) {
+        const std::pair<int, int> ends = std::minmax(element(i), element(j));
+        bonds.emplace(ends.first, ends.second, order);
+    };
+    for (const auto& [member, point] : pointOf) add(member, metalOf[point], 0);
+    for (const app::Bond& bond : structure.bonds) {
+        const auto group = [&](int atom) { return pointOf.contains(atom) ? pointOf[atom] : noAtom - atom; };
+        if (element(bond.from) != 0 && element(bond.to) != 0 && group(bond.from) != group(bond.to)) {
+            add(bond.from, bond.to, bond.type);
+        }
+    }
     return bonds;
 }
 
@@ -86,6 +121,51 @@ Structure randomCage(std::mt19937& random) {
     Structure cage = sketch(elements);
     for (const auto& [a, b] : pairs) cage.bonds.push_back({a, b, random() % 5 == 0 ? 2 : 1});
     return shuffled(cage, random);
+}
+
+/// A metal, atom 0, with one to three eta groups of two to five atoms, some of them rings, and further atoms that
+/// join the groups to each other and to themselves. The symbols have two letters, so that members can be read.
+Structure randomComplex(std::mt19937& random) {
+    std::vector<int> unused;
+    for (int z = 92; z >= Element::Ca; --z) {
+        if (z != Element::Fe && std::strlen(elementSymbol(z)) == 2) unused.push_back(z);
+    }
+    std::vector<int> elements{Element::Fe};
+    std::vector<app::Bond> bonds;
+    const auto add = [&](int element) {
+        elements.push_back(element);
+        return static_cast<int>(elements.size()) - 1;
+    };
+    const auto addUnused = [&] {
+        const int atom = add(unused.back());
+        unused.pop_back();
+        return atom;
+    };
+    std::vector<int> bound{0};  // atoms that a further atom may join
+    for (auto groups = 1 + random() % 3; groups > 0; --groups) {
+        const int point = add(0);
+        bonds.push_back({0, point});
+        const auto size = 2 + static_cast<int>(random() % 4);
+        for (int k = 0; k < size; ++k) {
+            const int member = addUnused();
+            bonds.push_back({point, member, 0});
+            if (k > 0) bonds.push_back({member - 1, member});
+            bound.push_back(member);
+        }
+        if (size > 2 && random() % 2 == 0) bonds.push_back({point + 1, point + size});
+    }
+    for (auto further = random() % 7; further > 0; --further) {
+        const int partner = bound[random() % bound.size()];
+        bound.push_back(addUnused());
+        bonds.push_back({partner, bound.back()});
+    }
+    for (auto extra = random() % 4; extra > 0; --extra) {
+        const int a = bound[1 + random() % (bound.size() - 1)];
+        const int b = bound[1 + random() % (bound.size() - 1)];
+        const auto joins = [&](const app::Bond& bond) { return std::minmax(bond.from, bond.to) == std::minmax(a, b); };
+        if (a != b && std::ranges::none_of(bonds, joins)) bonds.push_back({a, b});
+    }
+    return sketch(elements, bonds);
 }
 
 Structure chainOf(int length) {
@@ -148,6 +228,15 @@ TEST(LineNotation, ReadsBackAsTheSameGraphForFusedRingsAndCages) {
         }
         const std::string code = codeOf(cage);
         ASSERT_EQ(readBonds(code), bonds) << code;
+    }
+}
+
+TEST(LineNotation, ReadsBackAsTheSameComplexWhereverBridgesJoinItsGroups) {
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 500; ++trial) {
+        const Structure complex = randomComplex(random);
+        const std::string code = codeOf(complex);
+        ASSERT_EQ(readBonds(code), bondsOf(complex)) << code;
     }
 }
 
