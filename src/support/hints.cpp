@@ -54,9 +54,13 @@ State appendEntry(std::string_view text, char*& table, int32_t& count, int32_t& 
     return State::Success;
 }
 
-std::optional<int> findLabel(const char* label, const char* labels, int labelWidth, int nAtoms) {
+/// Without regard to case, since the keyword text that brings most hints is upper-cased and labels such as "Fe1"
+/// are not.
+std::optional<int> findLabel(std::string_view label, const char* labels, int labelWidth, int nAtoms) {
+    const auto width = static_cast<std::size_t>(std::max(labelWidth, 0));
     for (int atom = 0; atom < nAtoms; ++atom) {
-        if (std::strncmp(labels + std::ptrdiff_t{atom} * labelWidth, label, labelWidth) == 0) return atom;
+        const std::string_view row(labels + std::ptrdiff_t{atom} * labelWidth, width);
+        if (strNCaseCmp(row.substr(0, row.find('\0')), label, width) == 0) return atom;
     }
     return std::nullopt;
 }

@@ -1,6 +1,9 @@
 // Typing hints, from the host's text to an atom's code.
 #include <gmock/gmock.h>
 
+#include <array>
+#include <string>
+
 #include "common/fixtures.h"
 
 namespace qlmin::test {
@@ -46,6 +49,20 @@ TEST_F(Hints, FindTheirAtomsByLabel) {
     cleanHints(3, water->atomHints, water->atomLabels, water->labelWidth, water->hintTable, water->hintCount);
     EXPECT_THAT(codes(), ElementsAre(-2002, 1, -1031));
     EXPECT_THAT(entries(), ElementsAre("H2~7", "OH2", "31", "H"));
+}
+
+TEST_F(Hints, ReachLabelsWithLowerCaseThroughTheUpperCasedKeywords) {
+    std::fill_n(water->atomHints, 3, 1);
+    const std::array<std::string, 3> labels{"Fe1", "Cl2", "h3"};  // as a host or the default labels write them
+    for (int atom = 0; atom < 3; ++atom) {
+        char* row = water->atomLabels + atom * water->labelWidth;
+        std::fill_n(row, water->labelWidth, '\0');
+        labels[atom].copy(row, water->labelWidth - 1);
+    }
+    ASSERT_EQ(setMmKeys(water.get(), "FFHINT=Fe1~~FE2+ FFHINT=cl2~~40 FFHINT=H3~~HW"), QLMIN_SUCCESS);
+    cleanHints(3, water->atomHints, water->atomLabels, water->labelWidth, water->hintTable, water->hintCount);
+    EXPECT_THAT(codes(), ElementsAre(-2001, -1040, -2003));
+    EXPECT_THAT(entries(), ElementsAre("FE2+", "40", "HW"));
 }
 
 }  // namespace
