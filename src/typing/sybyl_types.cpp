@@ -23,24 +23,26 @@ struct NamedType {
     unsigned hydrogenBonding = Inert;
 };
 
+/// A partner of a polar hydrogen, whose van der Waals distance to it is shortened, is an atom that accepts a hydrogen
+/// bond: the nitrogens that have a lone pair, the oxygens, and fluorine.
 constexpr std::array<NamedType, SybylType::OtherElement> namedTypes{{
     {"", Geometry::None, Element::H},
     {"C.3", Geometry::Tetrahedral, Element::C},
     {"C.2", Geometry::Trigonal, Element::C},
     {"C.ar", Geometry::Trigonal, Element::C},
-    {"C.1", Geometry::Linear, Element::C, Partner},
+    {"C.1", Geometry::Linear, Element::C},
     {"N.3", Geometry::Tetrahedral, Element::N, Host | Partner},
     {"N.2", Geometry::Trigonal, Element::N, Host | Partner},
     {"N.1", Geometry::Linear, Element::N, Partner},
     {"O.3", Geometry::Tetrahedral, Element::O, Host | Partner},
-    {"O.2", Geometry::Trigonal, Element::O},
-    {"S.3", Geometry::Tetrahedral, Element::S, Partner},
-    {"N.ar", Geometry::Trigonal, Element::N},
+    {"O.2", Geometry::Trigonal, Element::O, Partner},
+    {"S.3", Geometry::Tetrahedral, Element::S},
+    {"N.ar", Geometry::Trigonal, Element::N, Partner},
     {"P.3", Geometry::Tetrahedral, Element::P},
     {"H", Geometry::Terminal, Element::H},
     {"Br", Geometry::Terminal, Element::Br},
-    {"Cl", Geometry::Terminal, Element::Cl, Partner},
-    {"F", Geometry::Terminal, Element::F, Host},
+    {"Cl", Geometry::Terminal, Element::Cl},
+    {"F", Geometry::Terminal, Element::F, Host | Partner},
     {"I", Geometry::Terminal, Element::I},
     {"S.2", Geometry::Trigonal, Element::S},
     {"N.pl3", Geometry::Trigonal, Element::N, Host},

@@ -6,6 +6,7 @@
 #include "forcefield/hand_sum.h"
 #include "forcefield/parameter_text.h"
 #include "support/constants.h"
+#include "support/elements.h"
 
 namespace qlmin::test {
 namespace {
@@ -89,6 +90,28 @@ TEST(Sybyl, LetsAPolarHydrogenComeCloserToAnAcceptor) {
     EXPECT_NEAR(table.vdwOfAtoms(oxygen, hydroxylHydrogen).vdwEps, std::sqrt(0.042 * 0.116), 1e-12);
     EXPECT_NEAR(table.vdwOfAtoms(oxygen, methylHydrogen).vdwRStar, 3.02, 1e-12);
     EXPECT_NEAR(table.vdwOfAtoms(carbon, hydroxylHydrogen).vdwRStar, 3.2, 1e-12);
+}
+
+/// Water's hydrogen on the line of formaldehyde's C=O bond, `distance` from the oxygen.
+Structure formaldehydeAndWater(double distance) {
+    const double hydrogen = 1.21 + distance, oxygen = hydrogen + 0.96;
+    const double bent = (180 - 104.5) / degreesPerRadian;
+    return {"formaldehyde and water",
+            {{Element::C, {0, 0, 0}},
+             {Element::O, {1.21, 0, 0}},
+             {Element::H, {-0.55, 0.94, 0}},
+             {Element::H, {-0.55, -0.94, 0}},
+             {Element::H, {hydrogen, 0, 0}},
+             {Element::O, {oxygen, 0, 0}},
+             {Element::H, {oxygen + 0.96 * std::cos(bent), 0.96 * std::sin(bent), 0}}},
+            {{0, 1, 2}, {0, 2}, {0, 3}, {4, 5}, {5, 6}},
+            {}};
+}
+
+TEST(Sybyl, LetsWaterBindToACarbonylOxygen) {
+    const double apart = singlePoint(formaldehydeAndWater(30), "SYBYL PURE");
+    const double bound = singlePoint(formaldehydeAndWater(1.9), "SYBYL PURE");
+    EXPECT_LT(bound - apart, 0);  // +15.6 kcal/mol if the carbonyl oxygen were no partner of a polar hydrogen
 }
 
 TEST(Sybyl, GivesAnAtomOfNoNamedTypeItsOwnShapeAndSize) {
