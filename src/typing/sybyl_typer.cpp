@@ -1,4 +1,6 @@
 // The SYBYL typer and its rules (Clark, Cramer and Van Opdenbosch, J. Comput. Chem. 10, 982 (1989)).
+#include "support/elements.h"
+#include "support/hints.h"
 #include "support/messages.h"
 #include "typing/rule_dump.h"
 #include "typing/rule_notation.h"
@@ -98,6 +100,17 @@ void giveXTypes(TypingRun& run) {
     }
 }
 
+/// When there are no x-types left, an atom outside the rules keeps its hint code, and the code for no hint would
+/// pass it off as C.3. Without a type it gets the estimates that an x-type would have got. Only such an atom is
+/// touched: one that the C.3 row typed keeps its type, whatever else its row in the bond table holds.
+int typeOutsideRules(const TypingRun& run, int atom, int hintCode) {
+    const FFContext& ctx = run.ctx;
+    if (hintCode != noHint || (ctx.atomicNumbers[atom] == Element::C && ctx.bondTable.degree(atom) == 4)) {
+        return hintCode;
+    }
+    return ctx.isDummy(atom) ? SybylType::LigandPoint : SybylType::None;
+}
+
 /// An atom without a rule keeps its hint code.
 void storeSybylTypes(TypingRun& run) {
     AtomTyping& typing = run.ctx.typing;
@@ -105,6 +118,7 @@ void storeSybylTypes(TypingRun& run) {
         const BondingEntry& entry = run.entries[atom];
         if (entry.rule == nullptr) {
             typing.typeNames[atom] = sybylTypeLabel(typing.atomTypes[atom], entry.element);
+            typing.atomTypes[atom] = typeOutsideRules(run, atom, typing.atomTypes[atom]);
             ++run.nOutsideSet;
         } else {
             typing.typeNames[atom] = entry.rule->name;

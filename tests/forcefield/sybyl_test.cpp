@@ -125,25 +125,37 @@ TEST(Sybyl, GivesAnAtomOfNoNamedTypeItsOwnShapeAndSize) {
     EXPECT_NEAR(singlePoint(argonDimer, "SYBYL"), -0.12, 1e-9);
 }
 
+/// Ethane whose carbons a metal holds by eta bonds. They are not the carbons' own, so C.3 still fits them.
+Structure heldEthane() {
+    Structure ethane = strained("ethane");
+    ethane.atoms.push_back({Element::Fe, {0, 2.2, 0}});
+    const int metal = static_cast<int>(ethane.atoms.size()) - 1;
+    for (const int carbon : {0, 1}) ethane.bonds.push_back({metal, carbon, -2});
+    return ethane;
+}
+
 TEST(Sybyl, GivesTheSameEnergyWhenTheXTypesRunOut) {
     Structure all;
     double sumOfParts = 0;
+    const auto add = [&](const Structure& part) {
+        sumOfParts += unhintedSinglePoint(part, "SYBYL");
+        const int first = static_cast<int>(all.atoms.size());
+        for (const app::Bond& bond : part.bonds) all.bonds.push_back({first + bond.from, first + bond.to, bond.type});
+        for (app::Atom atom : part.atoms) {
+            atom.position[0] += 20.0 * first;  // out of each other's reach
+            all.atoms.push_back(atom);
+        }
+    };
     for (int element = 21; element < 86; ++element) {
         for (const int nHydrogens : {2, 3}) {
             Structure hydride = strained("methane");
             hydride.atoms[0].atomicNumber = element;
             hydride.atoms.resize(1 + nHydrogens);
             hydride.bonds.resize(nHydrogens);
-            sumOfParts += unhintedSinglePoint(hydride, "SYBYL");
-
-            const int first = static_cast<int>(all.atoms.size());
-            for (const app::Bond& bond : hydride.bonds) all.bonds.push_back({first + bond.from, first + bond.to});
-            for (app::Atom atom : hydride.atoms) {
-                atom.position[0] += 20.0 * first;  // out of each other's reach
-                all.atoms.push_back(atom);
-            }
+            add(hydride);
         }
     }
+    add(heldEthane());  // its carbons keep their type
     const CapturedOutput output;
     EXPECT_NEAR(unhintedSinglePoint(all, "SYBYL"), sumOfParts, 1e-6);
     EXPECT_THAT(output.text(), HasSubstr("Maximum number of Forcefield types"));

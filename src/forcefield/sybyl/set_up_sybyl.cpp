@@ -4,9 +4,6 @@
 #include "forcefield/set_up.h"
 #include "forcefield/set_up_steps.h"
 #include "forcefield/sybyl/sybyl_terms.h"
-#include "support/elements.h"
-#include "support/hints.h"
-#include "typing/sybyl_types.h"
 #include "typing/typers.h"
 
 namespace qlmin {
@@ -62,22 +59,11 @@ private:
     std::optional<SybylTerms> terms_;
 };
 
-/// When there are no x-types left, an atom outside the rules keeps its hint code, and the code for no hint would
-/// pass it off as C.3. Without a type it gets the estimates that an x-type would have got.
-void clearFalseCarbons(FFContext& ctx) {
-    for (int atom = 0; atom < ctx.nAtoms; ++atom) {
-        int& type = ctx.typing.atomTypes[atom];
-        if (type != noHint || (ctx.atomicNumbers[atom] == Element::C && ctx.bondTable.degree(atom) == 4)) continue;
-        type = ctx.isDummy(atom) ? SybylType::LigandPoint : SybylType::None;
-    }
-}
-
 }  // namespace
 
 SetupResult setUpSybyl(FFContext& ctx, std::span<const Vec3> xyz) {
     const TypingResult typing = xtosybyl(ctx, xyz);
     if (failed(typing.state)) return {typing.state};
-    if (typing.nOutsideSet > 0) clearFalseCarbons(ctx);
 
     SybylSetUp setUp(ctx, xyz);
     State state = setUp.sybylStretchVdwTerms();
