@@ -1,5 +1,5 @@
 // The CHARMM typer. It takes no x-types: CHARMM has no parameters for them, and whether one exists depends on the
-// molecules that came before.
+// molecules that came before. An atom that no rule types is left without a type, and counted.
 #include "support/messages.h"
 #include "typing/charmm_rules.h"
 #include "typing/rule_dump.h"
@@ -10,19 +10,21 @@
 namespace qlmin {
 namespace {
 
-/// Hydrogens and hinted atoms still have their turn.
-State requireHeavyAtomTypes(const TypingRun& run) {
+bool isOutsideSet(const BondingEntry& entry, const FFContext& ctx, int atom) {
+    return entry.rule == nullptr && !entry.isTerminalHydrogen() && !hasHint(ctx, atom);
+}
+
+/// Heavy atoms that no rule typed and no hint will: they have no type in this parameter set. Hydrogens and hinted
+/// atoms still have their turn.
+void countAtomsOutsideSet(TypingRun& run) {
     for (int atom = 0; atom < run.ctx.nAtoms; ++atom) {
-        const BondingEntry& entry = run.entries[atom];
-        if (entry.rule != nullptr || entry.isTerminalHydrogen() || hasHint(run.ctx, atom)) continue;
-        reportUnknownType(run.ctx, atom);
-        return State::SetupFailed;
+        if (isOutsideSet(run.entries[atom], run.ctx, atom)) ++run.nOutsideSet;
     }
-    return State::Success;
 }
 
 State applyHints(TypingRun& run, const HintRules& rules) {
     for (int atom = 0; atom < run.ctx.nAtoms; ++atom) {
+        if (isOutsideSet(run.entries[atom], run.ctx, atom)) continue;
         applyHint(run, rules, atom);
         if (run.entries[atom].rule != nullptr) continue;
         reportUnknownAtom(atom);
@@ -43,7 +45,7 @@ State typeMolecule(TypingRun& run, const FileRules& fileRules) {
     closeBridges(run);
     applyRulePasses(run, charmmTypeRules);
     applyExtraRules(run, extras);
-    if (const State state = requireHeavyAtomTypes(run); failed(state)) return state;
+    countAtomsOutsideSet(run);
     if (const State state = perceiveRings(run); failed(state)) return state;
     typeHydrogens(run, hydrogens);
     if (const State state = applyHints(run, {extras, general, hydrogens}); failed(state)) return state;

@@ -116,8 +116,9 @@ void typeHydrogens(TypingRun& run, const RuleChain& rules) {
 void storeTypes(const TypingRun& run) {
     AtomTyping& typing = run.ctx.typing;
     for (int atom = 0; atom < run.ctx.nAtoms; ++atom) {
-        typing.atomTypes[atom] = run.entries[atom].rule->type;
-        typing.typeNames[atom] = run.entries[atom].rule->name;
+        const TypeRule* rule = run.entries[atom].rule;
+        typing.atomTypes[atom] = rule != nullptr ? rule->type : 0;
+        typing.typeNames[atom] = rule != nullptr ? rule->name : TypeName{};
     }
 }
 

@@ -93,6 +93,20 @@ TEST(Charmm, RefusesAMalformedFileAndTriesItAfreshOnceMended) {
     EXPECT_EQ(runEthane("CHARMM PURE"), QLMIN_SUCCESS);
 }
 
+TEST(Charmm, AtomsOutsideItsRulesNeedLeaveToEstimate) {
+    const CharmmJob job;
+    CapturedOutput output;
+    TestMolecule pure(molecule("acetamide"), "CHARMM PURE NOOPT PRINTLEV=2");
+    EXPECT_EQ(pure.run(), QLMIN_MISSING_PARAMETERS);
+    EXPECT_THAT(output.text(), HasSubstr("Notice: 2 atoms are not found in current parameter set\n"));
+    EXPECT_THAT(output.text(), HasSubstr("..Exiting early\n"));
+    EXPECT_THAT(output.take(), testing::Not(testing::AnyOf(HasSubstr("X-type"), HasSubstr("assigning types"))));
+
+    TestMolecule extended(molecule("acetamide"), "CHARMM NOOPT");
+    EXPECT_EQ(extended.run(), QLMIN_SUCCESS);
+    EXPECT_THAT(output.take(), HasSubstr("Fatal Error in determining Charmm Atom types. Trying Sybyl\n"));
+}
+
 TEST(Charmm, OpensItsFileOnceYetHonoursEachMoleculesExtend) {
     const CharmmJob job(charmmFile() + "$EXTEND\nNONBONDED\nHAL3 0 -0.5 1.5\n");
     const Structure ethane = strained("ethane");

@@ -14,11 +14,12 @@ constexpr const char* fromMerck = "Fatal Error in determining Merck Atom types. 
 constexpr const char* fromCharmm = "Fatal Error in determining Charmm Atom types. Trying Sybyl\n";
 constexpr const char* fromSybyl = "Fatal Error in determining Sybyl Atom types. Trying X\n";
 
-void expectSybylTakesOver(const std::string& name, const std::string& keywords, const char* message) {
+void expectSybylTakesOver(const std::string& name, const std::string& keywords, const char* message,
+                          int pureState = QLMIN_SETUP_FAILED) {
     SCOPED_TRACE(name + ' ' + keywords);
     const Structure structure = strained(name);
     const CapturedOutput output;
-    EXPECT_EQ(TestMolecule(structure, keywords + " PURE").run(), QLMIN_SETUP_FAILED);
+    EXPECT_EQ(TestMolecule(structure, keywords + " PURE").run(), pureState);
     EXPECT_THAT(output.text(), testing::Not(HasSubstr("Trying")));
 
     EXPECT_NEAR(singlePoint(structure, keywords), singlePoint(structure, "SYBYL"), 1e-9);
@@ -34,7 +35,8 @@ TEST(FallBack, FromAnUnreadableMmffFileGivesSybylsOwnEnergy) {
 
 TEST(FallBack, FromEveryStageOfCharmmGivesSybylsOwnEnergy) {
     const CharmmJob job;
-    expectSybylTakesOver("paracetamol", "CHARMM", fromCharmm);  // has atoms of no lipid type
+    // Atoms of no lipid type need leave to estimate, and CHARMM has no estimates of its own.
+    expectSybylTakesOver("paracetamol", "CHARMM", fromCharmm, QLMIN_MISSING_PARAMETERS);
 
     job.rewrite(replaced(charmmFile(), "HOL   OHL", "!"));  // the last bond of the molecule
     expectSybylTakesOver("ethanol", "CHARMM", fromCharmm);

@@ -62,8 +62,12 @@ TEST(CharmmTyper, AMethineNeedsAHintOrAFileRow) {
     const Structure methine =
         sketch({C, H, O, O, O, H, H, H}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {2, 5}, {3, 6}, {4, 7}});
     CapturedOutput output;
-    EXPECT_EQ(Typed(methine).charmm().state, State::SetupFailed);
-    EXPECT_THAT(output.text(), HasSubstr(" (1).  Using X-type\n"));
+    Typed plain(methine);
+    const TypingResult untyped = plain.charmm();
+    EXPECT_EQ(untyped.state, State::Success);
+    EXPECT_EQ(untyped.nOutsideSet, 1);
+    EXPECT_EQ(plain.type(0), 0);
+    EXPECT_THAT(output.text(), testing::Not(HasSubstr("X-type")));
 
     Typed hinted(methine);
     hinted.hint(0, "21");
@@ -80,7 +84,8 @@ TEST(CharmmTyper, AMethineNeedsAHintOrAFileRow) {
 TEST(CharmmTyper, TakesNoXTypeThatAnEarlierMoleculeLeft) {
     Typed argon(sketch({Element::Ar}));
     argon.sybyl();
-    EXPECT_EQ(argon.charmm().state, State::SetupFailed);
+    EXPECT_EQ(argon.charmm().nOutsideSet, 1);
+    EXPECT_EQ(argon.type(0), 0);
 }
 
 }  // namespace

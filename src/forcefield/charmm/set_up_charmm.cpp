@@ -86,12 +86,19 @@ State charmmStretchVdwTerms(FFContext& ctx, const CharmmParameters& parameters) 
     });
 }
 
-State typeAndBuild(FFContext& ctx, const CharmmParameters& parameters) {
-    if (const State state = clearFormalCharges(ctx); failed(state)) return state;
-    if (const State state = xtocharmm(ctx, parameters.rules).state; failed(state)) {
-        return explained(state, typesNotAssigned);
+SetupResult typeAndBuild(FFContext& ctx, const CharmmParameters& parameters) {
+    if (const State state = clearFormalCharges(ctx); failed(state)) return {state};
+    const TypingResult typed = xtocharmm(ctx, parameters.rules);
+    if (failed(typed.state)) return {explained(typed.state, typesNotAssigned)};
+    const bool outsideSet = typed.nOutsideSet > 0;
+    if (outsideSet) {
+        if (ctx.printLevel > 1)
+            mmPrintf("Notice: %d atoms are not found in current parameter set\n", typed.nOutsideSet);
+        // Without leave to estimate, the stage stops before anything is evaluated; with it, such an atom's bonds
+        // have no row, and EXTEND goes on to SYBYL.
+        if (!(ctx.keyFlags & (KeyFlag::Extend | KeyFlag::DefZero | KeyFlag::FMissing))) return {State::Success, true};
     }
-    return explained(charmmStretchVdwTerms(ctx, parameters), parametersNotFound);
+    return {explained(charmmStretchVdwTerms(ctx, parameters), parametersNotFound), outsideSet};
 }
 
 }  // namespace
@@ -103,9 +110,10 @@ SetupResult setUpCharmm(FFContext& ctx) {
                         [&] { return loadFile(ctx.keyFlags, fresh); });
     if (failed(state)) return {state, true};
 
-    const State built = typeAndBuild(ctx, (fresh ? fresh : cachedFile())->parameters);
-    if (fresh && !failed(built)) cachedFile() = std::move(fresh);
-    return {built};
+    const SetupResult built = typeAndBuild(ctx, (fresh ? fresh : cachedFile())->parameters);
+    // Atoms outside the rules may be mended by rows added to the file, too.
+    if (fresh && !failed(built.state) && !built.usedExtensions) cachedFile() = std::move(fresh);
+    return built;
 }
 
 }  // namespace qlmin
