@@ -210,8 +210,12 @@ State setConstraints(FFContext& ctx, std::span<const MmConstraint> constraints, 
     const bool constrained = (ctx.keyFlags & KeyFlag::Constrain) != 0 && !constraints.empty();
     if (!partial && !constrained) return State::Success;
 
-    return guardAllocation("Unable to allocate space to store constraints\n", [&] {
+    // What the constraints will hide or add to, kept to go back to.
+    const State saved = guardAllocation("Unable to allocate memory in Merck ForceField Calc. (2)\n", [&] {
         ctx.unconstrained = UnconstrainedForceField{ctx.terms, ctx.pairs.pairs14, ctx.pairs.excludedPairs};
+    });
+    if (failed(saved)) return saved;
+    return guardAllocation("Unable to allocate space to store constraints\n", [&] {
         ctx.hessian.stale = true;
         if (partial) hideRigidTerms(ctx, *ctx.unconstrained);
         if (constrained) addConstraints(ctx, constraints);

@@ -170,6 +170,10 @@ State startAfresh(const System& system) {
     state = guardAllocation("Error in initial energy calculation\n",
                             [&] { molecule.dynEnergy0 = evaluateGradient(system, Request::Gradient); });
     if (failed(state)) return state;
+    if (!std::isfinite(molecule.dynEnergy0)) {
+        mmPrintf("Error in initial energy calculation\n");
+        return State::BadInput;
+    }
     std::fputs("DEBUG: Complete initial energy calculation\n", stdout);
 
     state = guardAllocation("Unable to allocate space for Shake\n", [&] { listShakePairs(molecule); });

@@ -128,7 +128,7 @@ const Scenario scenarios[] = {
      {"PCG-minimizer (1)", "PCG-minimizer (1.1)", "PCG-minimizer(2)", "PCG-minimizer(3)"}},
     {"Symmetry", "ammonia", "MMFF94 OPT SECOND", {"(symmetry)"}},
     {"SymmetrySearch", "lopsided water", "MMFF94 TOLSYM=-0.001", {"(symmetry)", "Symmetry Improvement"}},
-    {"Constraints", "hydrogen_peroxide", "MMFF94 OPT NOSYMTRY", {"store constraints"}, run, Files::Cached,
+    {"Constraints", "hydrogen_peroxide", "MMFF94 OPT NOSYMTRY", {"Merck ForceField Calc. (2)", "store constraints"}, run, Files::Cached,
      {{{2, 3}, 2.5}, {{2, 0, 1}, 105}, {{2, 0, 1, 3}, 100}}},
     {"Thaw", "hydrogen_peroxide", "MMFF94 OPT NOSYMTRY THAW=1 PRINTLEV=1", {"Removing (thawing)"}, run, Files::Cached,
      {{{0, 1}, 1.6}, {{2, 0, 1, 3}, 110}}},

@@ -80,13 +80,16 @@ State readAromaticRules(SectionReader rows, FileRules& rules) {
 
 }  // namespace
 
-State readMerckParams(TextFile& file, const MmffFileChoice& choice, UnknownSections unknownSections,
-                      MmffParameters& parameters) {
+MmffReading readMerckParams(TextFile& file, const MmffFileChoice& choice, UnknownSections unknownSections,
+                            MmffParameters& parameters) {
     ParamFileIndex index;
-    State state = indexSections(file, choice, unknownSections, index, parameters);
-    if (!failed(state)) state = readAromaticRules({file, index, Section::Arom}, parameters.rules);
-    if (!failed(state)) state = readTermRows(file, index, choice, parameters);
-    return state;
+    if (const State state = indexSections(file, choice, unknownSections, index, parameters); failed(state)) {
+        return {state};
+    }
+    if (const State state = readAromaticRules({file, index, Section::Arom}, parameters.rules); failed(state)) {
+        return {state, true};
+    }
+    return {readTermRows(file, index, choice, parameters)};
 }
 
 }  // namespace qlmin

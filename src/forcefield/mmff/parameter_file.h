@@ -20,8 +20,14 @@ struct MmffFileChoice {
 
 enum class UnknownSections { Ignored, Reported };
 
+/// How a reading ended. A bad AROM row is a fault in the rules that type the atoms, not in the parameters.
+struct MmffReading {
+    State state = State::Success;
+    bool inTypingRules = false;
+};
+
 /// Fills empty `parameters`, and changes nothing else. Says what is wrong with the first row that it refuses.
-State readMerckParams(TextFile& file, const MmffFileChoice& choice, UnknownSections unknownSections,
-                      MmffParameters& parameters);
+MmffReading readMerckParams(TextFile& file, const MmffFileChoice& choice, UnknownSections unknownSections,
+                            MmffParameters& parameters);
 
 }  // namespace qlmin

@@ -37,17 +37,17 @@ std::optional<SolventSection> solventSectionOf(Solvation method) {
     }
 }
 
-State readIntoCache(const MmffFileChoice& choice, UnknownSections unknownSections) {
+MmffReading readIntoCache(const MmffFileChoice& choice, UnknownSections unknownSections) {
     std::optional<TextFile> file = openFileByDescriptor("MMFF94");
     if (!file) {
         mmPrintf("Error opening MMFF94 parameter file\n");
-        return State::SetupFailed;
+        return {State::SetupFailed};
     }
     auto reading = std::make_unique<CachedFile>();
     reading->choice = choice;
-    const State state = readMerckParams(*file, choice, unknownSections, reading->parameters);
-    if (!failed(state)) cachedFiles().push_back(std::move(reading));
-    return state;
+    const MmffReading read = readMerckParams(*file, choice, unknownSections, reading->parameters);
+    if (!failed(read.state)) cachedFiles().push_back(std::move(reading));
+    return read;
 }
 
 /// Brings the reading that the keywords ask for to the front of the cache.
@@ -56,7 +56,7 @@ State selectParameters(const FFContext& ctx) {
     const std::optional<SolventSection> solvent = solventSectionOf(method);
     if (!solvent) {
         mmPrintf("Unknown solvent method %d\n", static_cast<int>(method));
-        return State::SetupFailed;
+        return explained(State::SetupFailed, parametersNotFound);
     }
     const MmffFileChoice choice{.mmff94s = (ctx.keyFlags2 & KeyFlag2::Mmff94s) != 0,
                                 .extend = (ctx.keyFlags & KeyFlag::Extend) != 0,
@@ -66,10 +66,14 @@ State selectParameters(const FFContext& ctx) {
     auto wanted = std::ranges::find_if(files, [&](const auto& file) { return file->choice == choice; });
     if (wanted == files.end()) {
         const bool oddPrintLevel = ctx.keywordPrintLevel() % 2 != 0;
+        bool inTypingRules = false;
         const State state = guardAllocation(noRoomForBondRows, [&] {
-            return readIntoCache(choice, oddPrintLevel ? UnknownSections::Reported : UnknownSections::Ignored);
+            const MmffReading read =
+                readIntoCache(choice, oddPrintLevel ? UnknownSections::Reported : UnknownSections::Ignored);
+            inTypingRules = read.inTypingRules;
+            return read.state;
         });
-        if (failed(state)) return state;
+        if (failed(state)) return explained(state, inTypingRules ? typesNotAssigned : parametersNotFound);
         wanted = files.end() - 1;
     } else if (wanted == files.begin()) {
         return State::Success;
@@ -117,7 +121,7 @@ State assignTerms(FFContext& ctx, const CachedFile& file, std::span<const Vec3> 
 }  // namespace
 
 SetupResult setUpMerck(FFContext& ctx, std::span<const Vec3> xyz) {
-    if (const State state = explained(selectParameters(ctx), parametersNotFound); failed(state)) return {state, true};
+    if (const State state = selectParameters(ctx); failed(state)) return {state, true};
     CachedFile& file = *cachedFiles().front();
     SetupResult result = typeAtoms(ctx, file.parameters.rules, xyz);
     if (failed(result.state)) return result;

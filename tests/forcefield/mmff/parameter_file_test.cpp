@@ -21,7 +21,7 @@ protected:
     State read(const std::string& text, MmffFileChoice choice = {}) {
         TextFile file(text);
         parameters = std::make_unique<MmffParameters>();
-        return readMerckParams(file, choice, UnknownSections::Reported, *parameters);
+        return readMerckParams(file, choice, UnknownSections::Reported, *parameters).state;
     }
 
     CapturedOutput output;

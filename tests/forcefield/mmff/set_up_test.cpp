@@ -87,6 +87,10 @@ TEST_F(MmffSetUp, ReadsTheFileOnceUntilTheCacheIsDropped) {
     EXPECT_EQ(TestMolecule(water, "MMFF94 NOEXTEND").run(), QLMIN_SETUP_FAILED);
     EXPECT_THAT(output.take(), HasSubstr(">> ?\n\nError finding parameters\n"));
 
+    job.write("MMFF94.cvp", "$BEGIN AROM\nC* CB 6\n$END\n");
+    EXPECT_EQ(TestMolecule(water, "MMFF94 NOEXTEND").run(), QLMIN_SETUP_FAILED);
+    EXPECT_THAT(output.take(), HasSubstr(">> C* CB 6\n\nError in assigning types\n"));
+
     installWithout({});
     EXPECT_EQ(TestMolecule(water, "MMFF94 NOEXTEND PRINTLEV=6").run(), QLMIN_SUCCESS);
     EXPECT_THAT(output.take(), HasSubstr("   Reading in 968 torsion rules\n"));
