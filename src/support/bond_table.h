@@ -37,11 +37,19 @@ struct Neighbour {
     int type;
 };
 
-/// The neighbours of one atom in the order in which they were added; a range and its own iterator.
+/// The neighbours of one atom in the order in which they were added; a range and its own iterator. Overflow rows are
+/// taken in order, so a sound chain only leads on to later ones that are in use; a link that does not, which only a
+/// host writing to the block can make, ends the walk instead of looping or leaving the block.
 class Neighbours {
 public:
-    Neighbours(const int32_t* row, const int32_t* overflowBase, int rowLength)
-        : slot_(row), rowEnd_(row + rowLength), overflowBase_(overflowBase), rowLength_(rowLength) {}
+    Neighbours(const int32_t* row, const int32_t* overflowBase, int rowLength, int overflowRowsUsed)
+        : slot_(row),
+          rowEnd_(row + rowLength),
+          overflowBase_(overflowBase),
+          rowLength_(rowLength),
+          overflowRowsUsed_(overflowRowsUsed) {
+        settle();
+    }
 
     Neighbours begin() const { return *this; }
     static std::default_sentinel_t end() { return {}; }
@@ -49,18 +57,31 @@ public:
     bool operator==(std::default_sentinel_t /*end*/) const { return slot_ == rowEnd_ || slot_[0] == 0; }
     Neighbours& operator++() {
         slot_ += 2;
-        if (slot_ != rowEnd_ && slot_[0] < 0) {
-            slot_ = overflowBase_ + std::ptrdiff_t{slot_[0]} * rowLength_;
-            rowEnd_ = slot_ + rowLength_;
-        }
+        settle();
         return *this;
     }
 
 private:
+    /// Follows a link, or ends the walk on one that a sound chain cannot hold.
+    void settle() {
+        while (slot_ != rowEnd_ && slot_[0] < 0) {
+            const int32_t link = slot_[0];
+            if (slot_ != rowEnd_ - 2 || link >= -overflowRow_ || int64_t{link} < -int64_t{overflowRowsUsed_}) {
+                slot_ = rowEnd_;
+                return;
+            }
+            overflowRow_ = -link;
+            slot_ = overflowBase_ + std::ptrdiff_t{link} * rowLength_;
+            rowEnd_ = slot_ + rowLength_;
+        }
+    }
+
     const int32_t* slot_;
     const int32_t* rowEnd_;
     const int32_t* overflowBase_;
     int rowLength_;
+    int overflowRowsUsed_;
+    int overflowRow_ = 0;  ///< 0 in the atom's own row
 };
 
 class BondTable {
@@ -78,7 +99,9 @@ public:
     bool holds(int64_t atom) const { return atom >= 0 && atom < capacity(); }
     /// Whether the atom's chain of overflow rows can be followed; only a host that writes to the block can break it.
     bool isIntact(int atom) const { return findSlot(atom, capacity()) != nullptr; }
-    Neighbours neighbours(int atom) const { return {row(atom + 1), row(words_[RowCount]), rowLength()}; }
+    Neighbours neighbours(int atom) const {
+        return {row(atom + 1), row(words_[RowCount]), rowLength(), words_[OverflowRowsUsed]};
+    }
     int degree(int atom) const;
     /// 0 for atoms that are not bonded, and also for a ligand bond.
     int getBondType(int i, int j) const;

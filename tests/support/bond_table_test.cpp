@@ -85,6 +85,21 @@ TEST(BondTable, NeverReachesOutsideItself) {
     EXPECT_EQ(table.add(1, 2), QLMIN_OUT_OF_MEMORY);
 }
 
+TEST(BondTable, EndsAWalkOnAChainThatTheHostBentIntoALoop) {
+    const Table table(10, 2);
+    for (int id = 2; id <= 8; ++id) table.add(1, id, id);
+    ASSERT_EQ(table.get()[8 + 6], -1);  // atom 1 goes on in the first overflow row, row 28
+    int32_t& lastOfOverflow = table.get()[8 * 28 + 6];
+    for (const int32_t link : {-1, -2, INT_MIN}) {  // back to itself, to a row not in use, far outside
+        lastOfOverflow = link;
+        EXPECT_THAT(table.neighbours(1), ElementsAre(2, 3, 4, 5, 6, 7)) << link;
+        EXPECT_EQ(isConnc(table.get(), 0, 7), 0);
+        EXPECT_EQ(isConnc(table.get(), 0, 6), 7);
+    }
+    table.get()[8 + 2] = -1;  // a link in the middle of a row
+    EXPECT_THAT(table.neighbours(1), ElementsAre(2));
+}
+
 TEST(BondTable, RefusesImpossibleShapes) {
     EXPECT_EQ(mallocBondTable(10, 3, 2), nullptr);
     EXPECT_EQ(mallocBondTable(-1, 4, 2), nullptr);
