@@ -177,6 +177,10 @@ bool needsNewContext(const MmMolecule& molecule) {
 
 State buildContext(MmMolecule& molecule, int nConstraints) {
     freePropList();  // what an earlier set-up stored must not reach this molecule's archive
+    // A Hessian fits the atoms of the context that it came from; without that context its size is not known.
+    if (molecule.ffContext == nullptr || molecule.ffContext->nAtoms != molecule.nAtoms) {
+        freeAndClear(molecule.hessian);
+    }
     State state =
         guardAllocation("Unable to allocate memory for holding Molecules params\n", [&] { createFFContext(molecule); });
     if (failed(state)) return state;

@@ -228,7 +228,7 @@ int32_t setMmAtom(MmMolecule* molecule, int32_t id, int32_t atomicNumber, const 
     enum MoveFlag { Unchanged = 0, Freeze = 1 };
     if (!hasRoomForAtom(*molecule, id) || !isSoundAtom(id, atomicNumber, xyz)) return code(State::BadInput);
     const int atom = id - 1;
-    if (id > molecule->nAtoms) freeAndClear(molecule->hessian);  // too small to be reused
+    // The Hessian stays, for the host may hold it; a set-up for the grown molecule replaces it.
     molecule->nAtoms = std::max(molecule->nAtoms, id);
     if (molecule->atomicNumbers[atom] != atomicNumber) molecule->needsSetup = 1;
     molecule->atomicNumbers[atom] = atomicNumber;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "common/fixtures.h"
 
@@ -44,6 +46,25 @@ TEST(Frequencies, AnalyticAndNumericalHessiansAgreeAndHaveSixZeroModesAtAMinimum
         EXPECT_THAT(std::span(values).first(6), testing::Each(DoubleNear(0, 1e-3)));
         EXPECT_GT(values[6], 0.05);
     }
+}
+
+TEST(Frequencies, TheHessianOutlivesAnAddedAtomUntilTheNextSetUp) {
+    Structure structure = molecule("water");
+    structure.atoms.push_back({.atomicNumber = 11, .position = {8, 0, 0}, .formalCharge = 1});
+    TestMolecule subject(structure, "MMFF94 OPT FREQ_APPROX");
+    subject->nAtoms = 3;  // the sodium comes later
+    ASSERT_EQ(subject.run(), QLMIN_SUCCESS);
+    const double* held = subject->hessian;
+    const std::vector<double> water = hessianOf(subject);
+
+    const std::array position{8.0, 0.0, 0.0};
+    ASSERT_EQ(setMmAtom(subject.get(), 4, 11, "", 0, position.data(), 0), QLMIN_SUCCESS);
+    EXPECT_EQ(subject->hessian, held);
+    EXPECT_TRUE(std::equal(water.begin(), water.end(), held));
+
+    ASSERT_EQ(subject.run(), QLMIN_SUCCESS);
+    EXPECT_THAT(hessianOf(subject), testing::Each(testing::Truly([](double value) { return std::isfinite(value); })));
+    EXPECT_GT(subject->hessian[0], 100);
 }
 
 TEST(Frequencies, FrozenAtomsAreReleasedForTheDifferences) {
