@@ -240,6 +240,9 @@ QLMIN_API void destroy_hold(MmMolecule* molecule);
 QLMIN_API void freeMmMolecule(MmMolecule* molecule);
 /* Writes a default label, such as C12, and returns its length. */
 QLMIN_API int32_t load_old_fashion_label1(char* buffer, int32_t atomicNumber, int32_t id);
+/* Writes the default label of atom i + 1 into row i of a table of n rows of rowWidth characters, each cut to fit
+ * and terminated; the run makes its labels so when the host gave none. */
+QLMIN_API void makeDefaultLabels(char* buffer, int32_t rowWidth, int32_t n, const int32_t* atomicNumbers);
 
 /* ---- Running -------------------------------------------------------------------------------------------------- */
 

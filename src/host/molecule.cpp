@@ -116,12 +116,6 @@ std::span<char> labelRow(const MmMolecule& molecule, int atom) {
     return {molecule.atomLabels + atom * width, width};
 }
 
-void makeDefaultLabels(MmMolecule& molecule) {
-    for (int atom = 0; atom < molecule.nAtoms; ++atom) {
-        writeDefaultLabel(labelRow(molecule, atom), molecule.atomicNumbers[atom], atom + 1);
-    }
-}
-
 /// A null label keeps the one that the atom has, if any.
 void setLabel(MmMolecule& molecule, int atom, const char* label) {
     const std::span<char> row = labelRow(molecule, atom);
@@ -183,7 +177,7 @@ State ensureLabels(MmMolecule& molecule) {
         molecule.atomLabels = countedArray<char>(size);
         molecule.labelWidth = defaultLabelWidth;
         std::fill_n(molecule.atomLabels, size, '\0');
-        makeDefaultLabels(molecule);
+        ::makeDefaultLabels(molecule.atomLabels, molecule.labelWidth, molecule.nAtoms, molecule.atomicNumbers);
     });
 }
 
@@ -316,4 +310,12 @@ int32_t load_old_fashion_label1(char* buffer, int32_t atomicNumber, int32_t id) 
     const int length = writeDefaultLabel(label, atomicNumber, id);
     std::copy_n(label.begin(), length + 1, buffer);
     return length;
+}
+
+void makeDefaultLabels(char* buffer, int32_t rowWidth, int32_t n, const int32_t* atomicNumbers) {
+    if (buffer == nullptr || atomicNumbers == nullptr || rowWidth <= 0) return;
+    const auto width = static_cast<std::size_t>(rowWidth);
+    for (int32_t atom = 0; atom < n; ++atom) {
+        writeDefaultLabel({buffer + atom * width, width}, atomicNumbers[atom], atom + 1);
+    }
 }

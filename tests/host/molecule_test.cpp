@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <climits>
 #include <functional>
 
@@ -123,6 +124,17 @@ TEST(Molecule, GetsLabelsForPrintingWhenTheHostTookThemAway) {
     std::free(std::exchange(water->atomLabels, nullptr));
     ASSERT_EQ(ensureLabels(*water.get()), State::Success);
     EXPECT_STREQ(atomLabel(*water.get(), 2), "H3");
+}
+
+TEST(Molecule, MakesDefaultLabelsForATableOfTheHostsWidth) {
+    std::array<char, 12> rows{};
+    rows.fill('x');
+    makeDefaultLabels(rows.data(), 4, 3, std::array{26, 6, 17}.data());
+    EXPECT_EQ(std::string(rows.data(), rows.size()), std::string("Fe1\0C2\0xCl3\0", 12));
+
+    std::array<char, 3> narrow{};
+    makeDefaultLabels(narrow.data(), 3, 1, std::array{26}.data());
+    EXPECT_STREQ(narrow.data(), "Fe");
 }
 
 }  // namespace
