@@ -95,8 +95,11 @@ const char* TextFile::getFileLine(int length) {
     const std::string_view room = std::string_view(contents_).substr(position_, std::max(length - 2, 1));
     line_.assign(room.begin(), std::ranges::find_if(room, endsLine));
     position_ += line_.size();
+    lineEnd_.clear();
     if (position_ < contents_.size() && endsLine(contents_[position_])) {
+        lineEnd_ += contents_[position_];
         const bool carriageReturn = contents_[position_++] == '\r';
+        if (carriageReturn && position_ < contents_.size() && contents_[position_] == '\n') lineEnd_ += '\n';
         if (carriageReturn) position_ = std::min(contents_.find_first_not_of('\n', position_), contents_.size());
     }
     std::ranges::replace(line_, '\0', ' ');  // it would hide the rest of the line

@@ -16,12 +16,15 @@ public:
     /// The next line, ending in "\n" and valid until the next call; null at the end. CR, LF, CR LF and FF all end a
     /// line, and one of more than `length` - 2 characters comes in pieces.
     const char* getFileLine(int length);
+    /// The characters that ended that line in the file, such as "\r\n"; empty for a piece or the file's last line.
+    const std::string& lineEnd() const { return lineEnd_; }
     std::size_t fileTell() const { return position_; }
     void seek(std::size_t position) { position_ = position; }
 
 private:
     std::string contents_;
     std::string line_;
+    std::string lineEnd_;
     std::size_t position_ = 0;
 };
 

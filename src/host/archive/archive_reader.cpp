@@ -1,5 +1,6 @@
 // Reads the entries of a property archive. Nothing is sized or indexed by a number that the file gives.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -239,7 +240,9 @@ PropArchive readPropArchive(TextFile& file) {
     bool first = true;
     while (const char* line = file.getFileLine(std::numeric_limits<int>::max())) {
         if (std::exchange(first, false) && !opensEntry(line)) {
-            archive.header = line;
+            // Written back as read, its line end included.
+            const std::string& end = file.lineEnd();
+            archive.header = end.empty() ? line : std::string(line).substr(0, std::strlen(line) - 1) + end;
         } else if (!firstWord(line).empty()) {
             lines.emplace_back(line);
         }

@@ -40,9 +40,17 @@ TEST(PropArchive, ReadsEveryKindOfEntryAndWritesItFromItsValues) {
 TEST(PropArchive, BringsLooseEntriesIntoTheStandardForm) {
     EXPECT_EQ(rewritten("header\r\nPROP VALUE E = 1.5D+01\r\nPROP STRING S = word\nPROP VALUE V 3 BEGIN\n1\n\n2 3\n"
                         "NPA\n1d0"),
-              top +
-                  "PROP  VALUE E =       15.000000\nPROP STRING S = \"word\"\nPROP  VALUE V 3 BEGIN\n"
-                  "        1.0000000       2.0000000       3.0000000 \nEND\nNPA\n          1.0000000\n");
+              "header\r\n    \n"
+              "PROP  VALUE E =       15.000000\nPROP STRING S = \"word\"\nPROP  VALUE V 3 BEGIN\n"
+              "        1.0000000       2.0000000       3.0000000 \nEND\nNPA\n          1.0000000\n");
+}
+
+TEST(PropArchive, WritesItsHeaderBackWithTheLineEndThatItHad) {
+    for (const std::string end : {"\r\n", "\r", "\n", "\f"}) {
+        EXPECT_THAT(rewritten(" Other Archive 1.0" + end + "PROP VALUE E = 1\n"),
+                    StartsWith(" Other Archive 1.0" + end + "    \nPROP  VALUE E ="));
+    }
+    EXPECT_EQ(rewritten("header"), top);
 }
 
 TEST(PropArchive, KeepsWhatTheStandardFormWouldLose) {
