@@ -1,4 +1,4 @@
-// Where a run spends its time: on a drug of 40 atoms, and on ever more water.
+// Where a run spends its time: on a drug of 40 atoms, a peptide of 163, and on ever more water.
 #include <benchmark/benchmark.h>
 
 #include "common/fixtures.h"
@@ -49,6 +49,10 @@ BENCHMARK_CAPTURE(evaluateDrug, hessian, Request::Hessian);
 
 void optimiseDrug(benchmark::State& state) { timeRuns(state, drug(), "OPT"); }
 BENCHMARK(optimiseDrug)->Unit(benchmark::kMillisecond);
+
+/// Ten residues from an embedded, unrelaxed start; above 75 atoms an optimisation goes through the coarse stages.
+void optimisePeptide(benchmark::State& state) { timeRuns(state, molecule("decapeptide"), "OPT"); }
+BENCHMARK(optimisePeptide)->Unit(benchmark::kMillisecond);
 
 void optimiseWaters(benchmark::State& state) { timeRuns(state, waters(argumentOf(state)), "OPT OPTCYCLE=5000"); }
 BENCHMARK(optimiseWaters)->Arg(64)->Unit(benchmark::kMillisecond);
