@@ -78,7 +78,7 @@ constexpr Mat3 transposed(const Mat3& a) {
 
 /// The part of a symmetric matrix that its positive eigenvalues span: the nearest positive semidefinite matrix, to
 /// about 1e-8 of the largest eigenvalue.
-Mat3 positivePart(const Mat3& symmetric);
+Mat3 positivePart(const Mat3& a);
 
 // The host and LAPACK hold the same numbers as flat arrays of doubles.
 static_assert(sizeof(Vec3) == 3 * sizeof(double) && sizeof(Mat3) == 9 * sizeof(double));
