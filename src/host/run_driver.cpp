@@ -229,7 +229,8 @@ Outcome runStages(Run& run) {
         if (run.mode != Mode::None) setPrecision(run, precisionAfter(run));
         if (const State thawed = run.thawing() ? thawFurther(run) : State::Success; failed(thawed)) return {thawed};
         ++run.stage;
-        if (const State held = enforceConstraints(run); failed(held)) return {held, /*cutShort=*/true};
+        // Constraints that could not be met still leave a geometry worth reporting and analysing.
+        if (const State held = enforceConstraints(run); failed(held)) return {held};
     }
     return {state};
 }

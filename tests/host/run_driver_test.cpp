@@ -105,20 +105,24 @@ TEST(Run, FailuresEndWithTheirOwnStateAndTheAskedTolerances) {
         std::vector<Constraint> constraints;
         int state;
         std::string message;
+        bool finishes;  ///< with the coordinate table and the frequencies
     };
     const std::vector<Case> cases{
-        {"OPT OPTCYCLE=2", {}, QLMIN_NOT_CONVERGED, "Maximum iterations reached"},
-        {"OPT STEPPED_MIN OPTCYCLE=2", {}, QLMIN_NOT_CONVERGED, "Maximum iterations reached"},
+        {"OPT OPTCYCLE=2", {}, QLMIN_NOT_CONVERGED, "Maximum iterations reached", false},
+        {"OPT STEPPED_MIN OPTCYCLE=2", {}, QLMIN_NOT_CONVERGED, "Maximum iterations reached", false},
         // The constraint is met from the start, so no further stage makes up for the first.
-        {"OPT OPTCYCLE=2", {{{1, 0, 2, 6}, 0, QLMIN_CONS_PLANAR}}, QLMIN_NOT_CONVERGED, "Planar  :"},
-        {"OPT", {{{0, 1}, 1.5}, {{1, 0}, 1.6}}, QLMIN_NOT_CONVERGED, "Unable to improve constrains."},
-        {"OPT THAW INITIALE=-100", {{{0, 1, 2, 3}, 60}}, QLMIN_ENERGY_TOO_HIGH, "structure too high"},
+        {"OPT OPTCYCLE=2", {{{1, 0, 2, 6}, 0, QLMIN_CONS_PLANAR}}, QLMIN_NOT_CONVERGED, "Planar  :", true},
+        {"OPT", {{{0, 1}, 1.5}, {{1, 0}, 1.6}}, QLMIN_NOT_CONVERGED, "Unable to improve constrains.", true},
+        {"OPT THAW INITIALE=-100", {{{0, 1, 2, 3}, 60}}, QLMIN_ENERGY_TOO_HIGH, "structure too high", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keywords);
         const CapturedOutput output;
-        TestMolecule butanol(distorted("butanol"), c.keywords + " PRINTLEV=1", c.constraints);
+        TestMolecule butanol(distorted("butanol"), c.keywords + " PRINTLEV=1 PRINTCOORDS FREQ_APPROX", c.constraints);
         EXPECT_EQ(butanol.run(), c.state);
+        EXPECT_EQ(butanol->hessian != nullptr, c.finishes);
+        const std::size_t end = output.text().rfind(c.message);
+        EXPECT_EQ(output.text().find("Cartesian Coordinates", end) != std::string::npos, c.finishes);
         EXPECT_EQ(butanol->resultFlags, QLMIN_RESULT_FAILED | c.state);
         EXPECT_EQ(butanol->keySettings.tolB, 0.0005);
         EXPECT_EQ(butanol->keySettings.tolG, 0.00025);
