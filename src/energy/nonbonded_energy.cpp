@@ -99,9 +99,8 @@ void calcNonbondedClasses(const EnergyCall& call) {
 }
 
 void calcNonbondedMultipole(const EnergyCall& call) {
-    // The mode has MMFF94's pair terms, except after a fall-back to a force field without charges.
     FFContext& ctx = call.ctx;
-    const PairModel model = pairModelOf(ctx, hasPlainCoulomb(ctx.forceField()) ? ForceField::Mmff94 : ctx.forceField());
+    const PairModel model = pairModelOf(ctx, ctx.forceField());
     addOneFourPairs(call, model);
     calcListedClass(call, touchClass, model);
     calcListedClass(call, nearClass, model);

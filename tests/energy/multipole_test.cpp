@@ -2,6 +2,7 @@
 
 #include "direct_sum.h"
 #include "energy/solid_harmonics.h"
+#include "forcefield/parameter_text.h"
 
 namespace qlmin::test {
 namespace {
@@ -105,6 +106,19 @@ TEST(Multipoles, GradientOfAThousandWatersIsWithinTwoPercent) { expectAccurateBe
 TEST(Multipoles, GradientOfAProteinIsWithinTwoPercent) {
     SKIP_WITHOUT_VALIDATION_DATA();
     expectAccurateBeforeAndAfterOptimising(validationMolecules("dhfr.sdf").front());
+}
+
+TEST(Multipoles, EachForceFieldKeepsItsOwnPairTerms) {
+    const CharmmJob job;
+    // The molecule fits in the cells around each atom, so only the listed pairs count, as without multipoles.
+    for (const char* field : {"MMFF94", "MMFFUB", "CHARMM PURE"}) {
+        SCOPED_TRACE(field);
+        const Structure structure = molecule("butanol");
+        TestMolecule subject(structure, std::string(field) + " NOOPT NOSYMTRY FARMPM");
+        ASSERT_EQ(subject.run(), QLMIN_SUCCESS);
+        EXPECT_EQ(subject.context().pairs.nM2L, 0);
+        EXPECT_NEAR(subject->finalEnergy, singlePoint(structure, field), 1e-9);
+    }
 }
 
 TEST(Multipoles, SkippingTheTorsionsDoesNotPileUpOneFourForces) {
