@@ -11,6 +11,8 @@
 namespace qlmin {
 namespace {
 
+constexpr double carbonElectronegativity = 2.5;
+
 double singleBondRadius(const MmffTypeProps& atom) {
     double radius = covalentRadius(atom.aspec);
     if (atom.aspec == Element::H && atom.crd > 1) radius *= 1.2;
@@ -40,19 +42,26 @@ double contraction(const MmffTypeProps& a, const MmffTypeProps& b, int bondType)
     return a.mltb == 0 || b.mltb == 0 ? byHybridisation(a.mltb) + byHybridisation(b.mltb) : 0;
 }
 
-/// The Schomaker-Stevenson shortening of a polar bond, with MMFF94's offset; Å.
-double polarShortening(int elementA, int elementB) {
+/// The Schomaker-Stevenson shortening of a polar bond, with MMFF94's offset; Å. `published` is for a bond between two
+/// of MMFF94's own types: carbon then has Allred and Rochow's electronegativity, 2.50, as in Halgren, J. Comput. Chem.
+/// 17, 490 (1996). The table's lower value would make C-F 1.27 Å and C-O 1.34 Å.
+double polarShortening(int elementA, int elementB, bool published) {
     double slope = 0.085;
     double offset = 0.008;
     if (isMetal(elementA) || isMetal(elementB)) {
         slope = isHalogen(elementA) || isHalogen(elementB) ? 0.08 : 0.01;
         offset = -0.008;
+        published = false;
     } else if (isNobleGas(elementA) || isNobleGas(elementB)) {
         slope = 0.04;
+        published = false;
     } else if (elementA == Element::H || elementB == Element::H) {
         slope = 0.05;
     }
-    return slope * std::pow(std::abs(electronegativity(elementA) - electronegativity(elementB)), 1.4) + offset;
+    const auto chi = [&](int element) {
+        return published && element == Element::C ? carbonElectronegativity : electronegativity(element);
+    };
+    return slope * std::pow(std::abs(chi(elementA) - chi(elementB)), 1.4) + offset;
 }
 
 double etaLengthening(int bondType, bool toHydrogen) {
@@ -108,7 +117,9 @@ StretchParameters estimateStretch(const MmffParameters& parameters, int typeI, i
     const MmffTypeProps& b = mmffTypeProps(typeJ);
     const auto isUnusual = [](int element) { return isMetal(element) || isNobleGas(element); };
 
-    const double singleLength = singleBondRadius(a) + singleBondRadius(b) - polarShortening(a.aspec, b.aspec);
+    const bool published = !isAddedType(typeI) && !isAddedType(typeJ) && bondType >= BondType::Bridge;
+    const double singleLength =
+        singleBondRadius(a) + singleBondRadius(b) - polarShortening(a.aspec, b.aspec, published);
     StretchParameters stretch;
     stretch.r0 = singleLength - contraction(a, b, bondType);
     stretch.lengthSource =

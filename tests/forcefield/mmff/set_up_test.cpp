@@ -163,6 +163,32 @@ TEST_F(MmffSetUp, EstimatesTheTermsThatHaveNoRows) {
                 ElementsAre(0, 0, DoubleNear(std::sqrt(1.5 * 0.48) / 2, 1e-12), 0));
 }
 
+/// H3C-X with the hydrogens of X, roughly placed: the typer goes by the bonds.
+Structure methylCompound(int element, int nHydrogens) {
+    Structure compound{"", {{6, {0, 0, 0}}, {element, {1.8, 0, 0}}}, {{0, 1}}};
+    for (int k = 0; k < 3 + nHydrogens; ++k) {
+        const bool onCarbon = k < 3;
+        const double angle = 2.1 * k;
+        compound.atoms.push_back({1, {onCarbon ? -0.4 : 2.2, std::cos(angle), std::sin(angle)}});
+        compound.bonds.push_back({onCarbon ? 0 : 1, static_cast<int>(compound.atoms.size()) - 1});
+    }
+    return compound;
+}
+
+TEST_F(MmffSetUp, EstimatesSingleBondsFromCarbonNearHalgrensReferenceLengths) {
+    installWithout({"BOND"});
+    struct Case {
+        int element, nHydrogens;
+        double reference;  ///< r0 of the BNDK row, Halgren (1996); Å
+    };
+    for (const Case& c : {Case{7, 2, 1.439}, Case{8, 1, 1.393}, Case{9, 0, 1.353}, Case{14, 3, 1.86}, Case{15, 2, 1.84},
+                          Case{16, 1, 1.812}, Case{17, 0, 1.781}, Case{35, 0, 1.94}}) {
+        SCOPED_TRACE(c.element);
+        const BondTerm& bond = setUp(methylCompound(c.element, c.nHydrogens)).terms.bondAtoms.at(0);
+        EXPECT_NEAR(bond.bondR0, c.reference, 0.04);
+    }
+}
+
 TEST_F(MmffSetUp, ARowWithANegativeAngleAsksForACosineSeries) {
     installWithout({"ANG"}, "$BEGIN ANG\n0 23 8 23 0.6 -106\n0 31 70 31 0.8 -3\n$END\n");
     const FourierAngleTerm water = setUp(molecule("water")).terms.fourierAngleAtoms.at(0);
