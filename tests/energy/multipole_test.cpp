@@ -103,6 +103,15 @@ void expectAccurateBeforeAndAfterOptimising(const Structure& structure) {
 
 TEST(Multipoles, GradientOfAThousandWatersIsWithinTwoPercent) { expectAccurateBeforeAndAfterOptimising(waters(1000)); }
 
+/// At a minimum the non-bonded forces are balanced by the valence forces, not small, so the ratio stays meaningful.
+TEST(Multipoles, GradientAfterAConvergedOptimisationIsWithinTwoPercent) {
+    TestMolecule relaxed(waters(216), "MMFF94 NOSYMTRY FARMPM OPT");
+    ASSERT_EQ(relaxed.run(), QLMIN_SUCCESS);
+    const double error = relativeGradientError(relaxed);
+    EXPECT_LT(error, 0.02);
+    testing::Test::RecordProperty("converged", std::to_string(error));
+}
+
 TEST(Multipoles, GradientOfAProteinIsWithinTwoPercent) {
     SKIP_WITHOUT_VALIDATION_DATA();
     expectAccurateBeforeAndAfterOptimising(validationMolecules("dhfr.sdf").front());
