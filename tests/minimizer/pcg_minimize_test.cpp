@@ -30,13 +30,13 @@ struct Survey {
     int medianIterations;
 };
 
-Survey optimiseAll(const std::string& fileName, double forceLimit = 0.01) {
+Survey optimiseAll(const std::string& fileName, double forceLimit = 0.01, const std::string& keywords = "") {
     const std::vector<Structure> structures = validationMolecules(fileName);
     std::vector<int> iterations;
     int converged = 0;
     const std::size_t stride = slowBuild ? 1 + structures.size() / 100 : 1;
     for (std::size_t i = 0; i < structures.size(); i += stride) {
-        TestMolecule record(structures[i], "MMFF94 OPT");
+        TestMolecule record(structures[i], "MMFF94 OPT " + keywords);
         if (record.run() == 0) {
             ++converged;
             EXPECT_LT(largestForce(record), forceLimit) << structures[i].name;
@@ -64,6 +64,22 @@ TEST(Minimizer, ConvergesAProtein) {
     if (slowBuild) GTEST_SKIP() << "too slow under the sanitizers";
     // The energy and the geometry come to rest, which ends the run, before the softest modes have.
     EXPECT_EQ(optimiseAll("villin.sdf", 0.1).convergedShare, 1);
+}
+
+TEST(Minimizer, ConvergesLargerMoleculesWithinTheCyclesThatAHostGetsAtCreation) {
+    SKIP_WITHOUT_VALIDATION_DATA();
+    if (slowBuild) GTEST_SKIP() << "too slow under the sanitizers";
+    // Above 75 atoms the run goes through the coarse stages, whose preconditioners leave out the 1-4 and near pairs.
+    const struct {
+        const char* fileName;
+        int medianIterations;
+    } sets[] = {{"large.sdf", 60}, {"peptides.sdf", 120}};
+    for (const auto& [fileName, medianIterations] : sets) {
+        SCOPED_TRACE(fileName);
+        const Survey survey = optimiseAll(fileName, 0.01, "OPTCYCLE=250");
+        EXPECT_EQ(survey.convergedShare, 1);
+        EXPECT_LE(survey.medianIterations, medianIterations);
+    }
 }
 
 TEST(Minimizer, ReachesTheSameMinimumWithAndWithoutSymmetry) {
