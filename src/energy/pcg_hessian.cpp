@@ -65,10 +65,10 @@ void printPattern(const PcgHessian& matrix, int nVariables) {
 /// only the positive part of its share, which for a pair term is minus the coupling block B; the correction that turns
 /// -B into (-B)₊ is B₊. The many small shares of the near and mid pairs stay whole: clipping them measured no better.
 void correctLeftOutShares(PcgHessian& matrix, const SparseHessian& hessian) {
-    const int atoms = static_cast<int>(hessian.hessRowStart.size()) - 1;
-    matrix.shareCorrections.resize(atoms);  // done by the pattern already
     std::ranges::fill(matrix.shareCorrections, Mat3{});
-    for (int a = 0; a < atoms; ++a) {
+    // From the 1-4 level on, the pattern leaves out only near and mid pairs.
+    if (hessian.pcgLevel >= static_cast<int>(HessPairClass::OneFour)) return;
+    for (int a = 0; a < static_cast<int>(matrix.shareCorrections.size()); ++a) {
         for (int place = hessian.hessRowStart[a] + 1; place < hessian.hessRowStart[a + 1]; ++place) {
             const HessPairClass pairClass = hessian.hessPairClass[place];
             if (pairClass >= HessPairClass::Near || static_cast<int>(pairClass) <= hessian.pcgLevel) continue;

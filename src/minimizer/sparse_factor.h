@@ -96,7 +96,7 @@ Ordering ODRV(const PcgHessian& matrix);
 SparseFactor symbolicFactor(Ordering ordering);
 
 /// Factorises matrix + shift·I + E, where the diagonal E ≥ 0 makes the sum safely positive definite (Gill and Murray,
-/// Math. Program. 7, 311 (1974)). The bounds on E come from the matrix alone. Returns whether E differs from 0.
+/// Math. Program. 7, 311 (1974)). The bounds on E come from the matrix alone. Returns the largest element of E.
 double modifiedCholeskyFactor(SparseFactor& factor, const PcgHessian& matrix, double shift = 0);
 
 /// Solves (matrix + shift·I + E) · z = b.
