@@ -174,6 +174,14 @@ Structure chainOf(int length) {
     return chain;
 }
 
+/// The code that the typing report gives each molecule, by name.
+void expectCodes(const std::map<std::string, std::string>& codes) {
+    for (const auto& [name, code] : codes) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(typingReport(molecule(name), 3), HasSubstr(" SMILE(cv) code      : " + code + "\n"));
+    }
+}
+
 TEST(LineNotation, SpellsTypedMolecules) {
     const std::map<std::string, std::string> codes = {
         {"water", "O"},
@@ -184,9 +192,7 @@ TEST(LineNotation, SpellsTypedMolecules) {
         {"cyclopropane", "C1CC1"},
         {"ferrocene", "Fe(e5{ccccc})e5{ccccc}"},
     };
-    for (const auto& [name, code] : codes) {
-        EXPECT_THAT(typingReport(molecule(name), 3), HasSubstr(" SMILE(cv) code      : " + code + "\n"));
-    }
+    expectCodes(codes);
     EXPECT_EQ(codeOf(molecule("ethanol")), "CCO");
 }
 
@@ -199,9 +205,7 @@ TEST(LineNotation, GivesEachClosureTheLowestNumberThatIsFree) {
         {"adamantane", "C3C1CC2CC3CC(C1)C2"},
         {"cubane", "C24C3C1C2C2C4C3C12"},
     };
-    for (const auto& [name, code] : codes) {
-        EXPECT_THAT(typingReport(molecule(name), 3), HasSubstr(" SMILE(cv) code      : " + code + "\n"));
-    }
+    expectCodes(codes);
     // Here the first ring's 1 is free when the six-ring is written, but that shorter branch is sorted in front of
     // the three-ring's end, where a reused 1 would join the wrong atoms: so the six-ring gets 2.
     const Structure crowded = sketch(
