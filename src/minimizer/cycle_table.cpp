@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 #include "support/messages.h"
 #include "support/number_format.h"
@@ -111,7 +112,11 @@ void printCycleLine(int detail, const Cycle& cycle, const Convergence& convergen
 void printLastLine(int detail, const Cycle& cycle, long innerIterations, MinimizerStatus status) {
     if (detail == 0) return;
     printRule(detail);
-    mmPrintf("%4d %s%.1g%20s", cycle.iteration, fmtNum(8, cycle.energy), cycle.gradient.maxAtom, "");
+    // An energy with an exponent fills its field to the last character; without a blank after it, Gmax's digits
+    // would read as more of the exponent. Fields that end in a blank already are printed as they always were.
+    const std::string_view energy = fmtNum(8, cycle.energy);
+    const char* gap = energy.ends_with(' ') ? "" : " ";
+    mmPrintf("%4d %s%s%.1g%20s", cycle.iteration, energy.data(), gap, cycle.gradient.maxAtom, "");
     if (detail > 1) {
         mmPrintf("%5ld   %2d%10s%7d\n", innerIterations, static_cast<int>(status), "", cycle.search.evaluations);
     } else {
