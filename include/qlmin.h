@@ -310,7 +310,8 @@ QLMIN_API void cleanHints(int32_t nAtoms, int32_t* atomHints, const char* labels
 
 /* ---- Bond tables ---------------------------------------------------------------------------------------------- */
 
-/* Makes an empty table with at least 4 slots per row; growth above 1 makes room for atoms with more bonds. */
+/* Makes an empty table with at least 4 slots per row; growth above 1 makes room for atoms with more bonds. Free it
+ * with freeBondTable, which alone knows where the block begins. */
 QLMIN_API int32_t* mallocBondTable(int32_t nAtoms, int32_t slotsPerRow, float growth);
 /* Frees a table. Null is allowed. */
 QLMIN_API void freeBondTable(int32_t* table);

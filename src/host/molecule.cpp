@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "context/ff_context.h"
 #include "minimizer/progress.h"
@@ -294,7 +295,7 @@ void freeMmMolecule(MmMolecule* molecule) {
     freeAndClear(molecule->constraints);
     freeAndClear(molecule->atomLabels);
     freeAndClear(molecule->movable);
-    freeAndClear(molecule->bondTable);
+    BondTable::release(std::exchange(molecule->bondTable, nullptr));
     freeAndClear(molecule->atomicNumbers);
     freeAndClear(molecule->atomHints);
     freeAndClear(molecule->coords);

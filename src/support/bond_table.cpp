@@ -47,17 +47,31 @@ int32_t* BondTable::allocate(int nAtoms, int slotsPerRow, float growth) {
     const double size = 4.0 * slotsPerRow * (2 * rowCount + 4);
     const bool holdsAtomRows = nAtoms >= 0 && rowCount > 0 && size >= 2.0 * slotsPerRow * (nAtoms + 1.0);
     const bool possible = holdsAtomRows && size <= std::numeric_limits<int32_t>::max();
-    auto* words = possible ? static_cast<int32_t*>(mallocR(static_cast<std::size_t>(size) * sizeof(int32_t))) : nullptr;
-    if (words == nullptr) {
+    const std::size_t words = possible ? static_cast<std::size_t>(hiddenWords + size) : 0;
+    auto* allocated = possible ? static_cast<int32_t*>(mallocR(words * sizeof(int32_t))) : nullptr;
+    if (allocated == nullptr) {
         mmPrintf("Unable to allocate memory for bond table\n");
         return nullptr;
     }
-    std::fill_n(words, static_cast<std::size_t>(size), 0);
-    words[PaddedAtoms] = nAtoms + spareRows;
-    words[RowCount] = static_cast<int32_t>(rowCount);
-    words[SlotsPerRow] = slotsPerRow;
-    words[BlockSize] = static_cast<int32_t>(size);
-    return words;
+    std::fill_n(allocated, hiddenWords, 0);
+    allocated[0] = static_cast<int32_t>(size);
+    int32_t* block = allocated + hiddenWords;
+    std::fill_n(block, static_cast<std::size_t>(size), 0);
+    block[PaddedAtoms] = nAtoms + spareRows;
+    block[RowCount] = static_cast<int32_t>(rowCount);
+    block[SlotsPerRow] = slotsPerRow;
+    block[BlockSize] = static_cast<int32_t>(size);
+    return block;
+}
+
+void BondTable::release(int32_t* words) {
+    if (words != nullptr) std::free(words - hiddenWords);
+}
+
+std::span<int32_t> BondTable::rowInBlock(int64_t number) const {
+    // Divided, not multiplied: a rewritten header can make the product overflow.
+    if (rowLength() <= 0 || number < 1 || number >= length_ / rowLength()) return {};
+    return block().subspan(static_cast<std::size_t>(number * rowLength()), static_cast<std::size_t>(rowLength()));
 }
 
 int BondTable::degree(int atom) const {
@@ -73,22 +87,29 @@ int BondTable::getBondType(int i, int j) const {
     return 0;
 }
 
-int BondTable::overflowRowsLeft() const {
-    return std::max(words_[RowCount] - words_[PaddedAtoms] - spareRows - words_[OverflowRowsUsed], 0);
+/// Whether that many more overflow rows are free, and inside the block, below the atoms' rows.
+bool BondTable::hasOverflowRows(int count) const {
+    const int64_t used = words_[OverflowRowsUsed];
+    const int64_t left = int64_t{words_[RowCount]} - words_[PaddedAtoms] - spareRows - used;
+    return count <= 0 || (count <= left && !rowInBlock(words_[RowCount] - used - count).empty() &&
+                          !rowInBlock(words_[RowCount] - used - 1).empty());
 }
 
 /// The slot that holds the neighbour, else the first empty one, else the last of the atom's full rows. Null when the
-/// chain is broken: overflow rows are taken in order, so a sound chain only leads to later ones that are in use.
+/// chain is broken: overflow rows are taken in order, so a sound chain only leads to later ones that are in use, and
+/// they all lie inside the block.
 int32_t* BondTable::findSlot(int atom, int neighbour) const {
-    int32_t* slot = row(atom + 1);
-    for (int overflowRow = 0;;) {
-        const int32_t* lastSlot = slot + rowLength() - 2;
+    std::span<int32_t> row = rowInBlock(int64_t{atom} + 1);
+    for (int overflowRow = 0; !row.empty();) {
+        int32_t* slot = row.data();
+        const int32_t* lastSlot = slot + row.size() - 2;
         while (slot != lastSlot && slot[0] > 0 && slot[0] != neighbour + 1) slot += 2;
         if (slot[0] >= 0) return slot;
         if (slot != lastSlot || slot[0] >= -overflowRow || slot[0] < -words_[OverflowRowsUsed]) return nullptr;
         overflowRow = -slot[0];
-        slot = row(words_[RowCount] - overflowRow);
+        row = rowInBlock(int64_t{words_[RowCount]} - overflowRow);
     }
+    return nullptr;
 }
 
 /// Moves the last slot of a full row to the start of a new overflow row, and returns the empty slot after it.
@@ -117,7 +138,7 @@ State BondTable::storeBond(int i, int j, int type) {
         mmPrintf("Didn't add bond %d %d %d (IC data overwritten?)\n", i + 1, j + 1, type);
         return State::OutOfMemory;
     }
-    if (int{isTakenByAnother(slotOfI, j)} + int{isTakenByAnother(slotOfJ, i)} > overflowRowsLeft()) {
+    if (!hasOverflowRows(int{isTakenByAnother(slotOfI, j)} + int{isTakenByAnother(slotOfJ, i)})) {
         mmPrintf("Too Many Bonds In Molecule\n");
         return State::OutOfMemory;
     }
@@ -128,6 +149,12 @@ State BondTable::storeBond(int i, int j, int type) {
 
 /// The header, the atoms' rows and the overflow rows: about a quarter of the block.
 std::span<int32_t> BondTable::rows() const { return {words_, row(std::max(words_[RowCount], capacity() + 1))}; }
+
+/// Measured against the block as it was allocated, since the header may have been rewritten.
+bool BondTable::hasRoomForCopies() const {
+    const int64_t rowCount = std::max<int64_t>(words_[RowCount], int64_t{capacity()} + 1);
+    return rowLength() > 0 && rowCount > 0 && rowCount <= length_ / ((AsLeft + 1) * rowLength());
+}
 
 bool BondTable::isAmended() const { return hasRoomForCopies() && std::equal(words_, row(1), copy(AsLeft).words_); }
 
@@ -163,7 +190,7 @@ int32_t* mallocBondTable(int32_t nAtoms, int32_t slotsPerRow, float growth) {
     return BondTable::allocate(nAtoms, slotsPerRow, growth);
 }
 
-void freeBondTable(int32_t* table) { freeAndClear(table); }
+void freeBondTable(int32_t* table) { BondTable::release(table); }
 
 int32_t ADD_BONDTYPE(int32_t* table, const int32_t* i, const int32_t* j, const int32_t* type) {
     if (holdsId(table, *i) && holdsId(table, *j)) return code(BondTable(table).addBond(*i - 1, *j - 1, *type));

@@ -38,15 +38,18 @@ struct Neighbour {
 };
 
 /// The neighbours of one atom in the order in which they were added; a range and its own iterator. Overflow rows are
-/// taken in order, so a sound chain only leads on to later ones that are in use; a link that does not, which only a
-/// host writing to the block can make, ends the walk instead of looping or leaving the block.
+/// taken in order, so a sound chain only leads on to later ones that are in use; a link that does not, or that leads
+/// outside the block, which only a host writing to the block can make, ends the walk instead of looping or leaving it.
 class Neighbours {
 public:
-    Neighbours(const int32_t* row, const int32_t* overflowBase, int rowLength, int overflowRowsUsed)
-        : slot_(row),
-          rowEnd_(row + rowLength),
-          overflowBase_(overflowBase),
-          rowLength_(rowLength),
+    /// The row is inside the block, or empty.
+    Neighbours(std::span<const int32_t> row, std::span<const int32_t> block, int64_t overflowRowsFrom,
+               int overflowRowsUsed)
+        : slot_(row.data()),
+          rowEnd_(row.data() + row.size()),
+          block_(block),
+          rowLength_(std::ssize(row)),
+          overflowRowsFrom_(overflowRowsFrom),
           overflowRowsUsed_(overflowRowsUsed) {
         settle();
     }
@@ -66,20 +69,24 @@ private:
     void settle() {
         while (slot_ != rowEnd_ && slot_[0] < 0) {
             const int32_t link = slot_[0];
-            if (slot_ != rowEnd_ - 2 || link >= -overflowRow_ || int64_t{link} < -int64_t{overflowRowsUsed_}) {
+            const int64_t rowNumber = overflowRowsFrom_ + link;
+            const bool inBlock = rowNumber >= 1 && rowNumber < std::ssize(block_) / rowLength_;
+            if (slot_ != rowEnd_ - 2 || link >= -overflowRow_ || int64_t{link} < -int64_t{overflowRowsUsed_} ||
+                !inBlock) {
                 slot_ = rowEnd_;
                 return;
             }
             overflowRow_ = -link;
-            slot_ = overflowBase_ + std::ptrdiff_t{link} * rowLength_;
+            slot_ = block_.data() + rowNumber * rowLength_;
             rowEnd_ = slot_ + rowLength_;
         }
     }
 
     const int32_t* slot_;
     const int32_t* rowEnd_;
-    const int32_t* overflowBase_;
-    int rowLength_;
+    std::span<const int32_t> block_;
+    int64_t rowLength_;
+    int64_t overflowRowsFrom_;
     int overflowRowsUsed_;
     int overflowRow_ = 0;  ///< 0 in the atom's own row
 };
@@ -87,10 +94,12 @@ private:
 class BondTable {
 public:
     BondTable() = default;
-    explicit BondTable(int32_t* words) : words_(words) {}
+    /// A block from `allocate`.
+    explicit BondTable(int32_t* words) : words_(words), length_(words == nullptr ? 0 : allocatedLength(words)) {}
 
-    /// A new, empty block from `mallocR`; says why and gives null when it cannot be made.
+    /// A new, empty block from `mallocR`; says why and gives null when it cannot be made. Free it with `release`.
     static int32_t* allocate(int nAtoms, int slotsPerRow, float growth);
+    static void release(int32_t* words);
 
     /// The number of atoms that the table was made for.
     int capacity() const { return words_[PaddedAtoms] - spareRows; }
@@ -100,7 +109,7 @@ public:
     /// Whether the atom's chain of overflow rows can be followed; only a host that writes to the block can break it.
     bool isIntact(int atom) const { return findSlot(atom, capacity()) != nullptr; }
     Neighbours neighbours(int atom) const {
-        return {row(atom + 1), row(words_[RowCount]), rowLength(), words_[OverflowRowsUsed]};
+        return {rowInBlock(int64_t{atom} + 1), block(), words_[RowCount], words_[OverflowRowsUsed]};
     }
     int degree(int atom) const;
     /// 0 for atoms that are not bonded, and also for a ligand bond.
@@ -118,20 +127,33 @@ private:
     enum HeaderWord { PaddedAtoms, RowCount, SlotsPerRow, OverflowRowsUsed, BlockSize };
     enum Copy { AsGiven = 1, AsLeft };
     static constexpr int spareRows = 4;
+    /// The words before the block, where its length is kept: the host can rewrite the header, which would otherwise
+    /// lead a walk out of the block. Four keep the block as aligned as malloc's.
+    static constexpr std::ptrdiff_t hiddenWords = 4;
 
-    int rowLength() const { return 2 * words_[SlotsPerRow]; }
+    BondTable(int32_t* words, int64_t length) : words_(words), length_(length) {}
+    static int64_t allocatedLength(const int32_t* words) { return words[-hiddenWords]; }
+
+    std::span<int32_t> block() const { return {words_, static_cast<std::size_t>(length_)}; }
+    int64_t rowLength() const { return 2 * int64_t{words_[SlotsPerRow]}; }
     int32_t* row(int number) const { return words_ + std::ptrdiff_t{number} * rowLength(); }
-    int overflowRowsLeft() const;
+    /// The row when it lies inside the block below the header, else an empty span.
+    std::span<int32_t> rowInBlock(int64_t number) const;
+    bool hasOverflowRows(int count) const;
     int32_t* findSlot(int atom, int neighbour) const;
     int32_t* continueInOverflowRow(int32_t* lastSlot);
     void addBondOneWay(int32_t* slot, int neighbour, int type);
     State storeBond(int i, int j, int type);
     std::span<int32_t> rows() const;
-    BondTable copy(Copy which) const { return BondTable(words_ + which * rows().size()); }
-    bool hasRoomForCopies() const { return (AsLeft + 1) * std::ssize(rows()) <= size(); }
+    BondTable copy(Copy which) const {
+        const auto offset = static_cast<int64_t>(which * rows().size());
+        return {words_ + offset, length_ - offset};
+    }
+    bool hasRoomForCopies() const;
     bool isAmended() const;
 
     int32_t* words_ = nullptr;
+    int64_t length_ = 0;  ///< in words, as allocated
 };
 
 }  // namespace qlmin

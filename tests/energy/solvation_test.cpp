@@ -70,7 +70,7 @@ struct Diatomic {
 
     std::array<int32_t, 2> atomicNumbers;
     std::array<Vec3, 2> xyz, gradient;
-    std::unique_ptr<int32_t, decltype(&std::free)> bonds{BondTable::allocate(2, 4, 1), &std::free};
+    std::unique_ptr<int32_t, decltype(&BondTable::release)> bonds{BondTable::allocate(2, 4, 1), &BondTable::release};
     FFContext ctx;
 };
 

@@ -100,6 +100,34 @@ TEST(BondTable, EndsAWalkOnAChainThatTheHostBentIntoALoop) {
     EXPECT_THAT(table.neighbours(1), ElementsAre(2));
 }
 
+TEST(BondTable, StaysInsideItselfWhenTheHostRewritesItsHeader) {
+    // Words 1 and 3 say where the overflow rows lie and how many are used: 29 and 1 here.
+    for (const auto& [rowCount, used] : std::initializer_list<std::pair<int32_t, int32_t>>{
+             {1000, 1}, {INT_MAX, 1}, {INT_MAX, INT_MAX}, {0, 5}, {-7, INT_MAX}, {INT_MIN, 1}}) {
+        SCOPED_TRACE(testing::Message() << rowCount << ", " << used);
+        const Table table(10, 2);
+        for (int id = 2; id <= 8; ++id) table.add(1, id);  // atom 1 goes on in row 28
+        for (int id = 4; id <= 7; ++id) table.add(3, id);  // atom 3's row is full
+        table.get()[1] = rowCount;
+        table.get()[3] = used;
+        const CapturedOutput output;
+        EXPECT_THAT(table.neighbours(1), testing::IsSupersetOf({2, 3, 4}));
+        EXPECT_EQ(isConnc(table.get(), 2, 3), 1);
+        // A fifth neighbour of atom 3 needs a new overflow row, which may only be taken inside the block.
+        const std::vector<int32_t> neighboursBefore = table.neighbours(3);
+        if (table.add(3, 9) == QLMIN_SUCCESS) {
+            EXPECT_THAT(table.neighbours(3), ElementsAre(4, 5, 6, 7, 9));
+        } else {
+            EXPECT_EQ(table.neighbours(3), neighboursBefore);
+        }
+        EXPECT_EQ(table.add(9, 10), QLMIN_SUCCESS);
+        std::vector<int32_t> codes(10);
+        const std::vector<int32_t> elements(10, 6);
+        const std::vector<double> coords(30, 0.0);
+        fingerPrintIsomer(10, table.get(), elements.data(), coords.data(), codes.data());
+    }
+}
+
 TEST(BondTable, RefusesImpossibleShapes) {
     EXPECT_EQ(mallocBondTable(10, 3, 2), nullptr);
     EXPECT_EQ(mallocBondTable(-1, 4, 2), nullptr);
