@@ -110,11 +110,19 @@ bool compareSmileBranches(const Branch& a, const Branch& b) {
     return key(a) < key(b);
 }
 
-/// An atom with its closure digits, in the order of their text, and its branches: every branch but the last in
-/// parentheses, and inside an eta group the last one too.
+/// How an atom's closure digits are ordered: the first walk sorts them with its branches, as text ("%192"); the second
+/// walk has always written them by number ("2%19"), and codes that it wrote are kept as they were.
+enum class ClosureOrder { Text, Number };
+
+/// An atom with its closure digits and its branches: every branch but the last in parentheses, and inside an eta
+/// group the last one too.
 std::string writeSmileAtom(std::string text, std::vector<Closure>& closures, std::vector<Branch>& branches,
-                           bool inGroup) {
-    std::ranges::sort(closures, {}, [](const Closure& closure) { return std::to_string(closure.number); });
+                           bool inGroup, ClosureOrder order) {
+    if (order == ClosureOrder::Text) {
+        std::ranges::sort(closures, {}, [](const Closure& closure) { return std::to_string(closure.number); });
+    } else {
+        std::ranges::sort(closures, {}, &Closure::number);
+    }
     for (const Closure& closure : closures) text += closure.bondPrefix + closureText(closure.number);
     std::ranges::sort(branches, compareSmileBranches);
     for (const Branch& branch : branches) {
@@ -266,7 +274,8 @@ private:
             branch = {writeEtaGroup(frame.groupSize, frame.branches), frame.groupSize};
         } else {
             const std::string text = atomText(entries_[frame.step.atom], frame.step.link);
-            branch.text = writeSmileAtom(text, frame.closures, frame.branches, frame.step.link == Link::Member);
+            branch.text = writeSmileAtom(text, frame.closures, frame.branches, frame.step.link == Link::Member,
+                                         ClosureOrder::Text);
         }
         branch.node = static_cast<int>(nodes_.size());
         Node& node = nodes_.emplace_back(Node{frame.step.atom, std::move(frame.closures), {}});
@@ -428,7 +437,8 @@ private:
             return {writeEtaGroup(size, frame.branches), size};
         }
         const std::string text = atomText(entries_[frame.step.atom], frame.step.link);
-        return {writeSmileAtom(text, visit.closures, frame.branches, frame.step.link == Link::Member)};
+        return {writeSmileAtom(text, visit.closures, frame.branches, frame.step.link == Link::Member,
+                               ClosureOrder::Number)};
     }
 
     Entries entries_;

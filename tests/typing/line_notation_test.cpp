@@ -263,6 +263,22 @@ TEST(LineNotation, GroupsTheMembersOfLigandPoints) {
     EXPECT_EQ(codeOf(complex), "Fe(e2{cc1})(e3{c(Si1)cc})Cl");
 }
 
+TEST(LineNotation, OrdersAnAtomsClosuresByNumberWhereTheSecondWalkWritesTheCode) {
+    // The bridged complex above without its chloride, which only the second walk writes, and six atoms on the metal
+    // that are all bound to each other: their closures run past 9, and "Ti27%10" keeps the order of stored codes.
+    std::vector<int> elements{Element::Fe, 0, 6, 6, 6, 0, 6, 6, Element::Si};
+    std::vector<app::Bond> bonds{{0, 1}, {1, 2, 0}, {1, 3, 0}, {1, 4, 0}, {2, 3}, {3, 4, 2},
+                                 {0, 5}, {5, 6, 0}, {5, 7, 0}, {6, 7, 2}, {2, 8}, {8, 7}};
+    const int first = static_cast<int>(elements.size());
+    const int size = 6;
+    for (int k = 0; k < size; ++k) elements.push_back(Element::Ca + k);  // Ca to Mn
+    bonds.push_back({0, first});
+    for (int a = first; a < first + size; ++a) {
+        for (int b = a + 1; b < first + size; ++b) bonds.push_back({a, b});
+    }
+    EXPECT_EQ(codeOf(sketch(elements, bonds)), "Fe(e2{cc1})(e3{c(Si1)cc})Ca2358Sc469Ti27%10V34%11Cr567Mn89%10%11");
+}
+
 TEST(LineNotation, CutsTheCodeOfAVeryLongChain) {
     EXPECT_EQ(codeOf(chainOf(511)), std::string(511, 'C'));
     EXPECT_EQ(codeOf(chainOf(30000)), std::string(508, 'C') + "...");
