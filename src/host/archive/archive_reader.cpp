@@ -239,11 +239,16 @@ PropArchive readPropArchive(TextFile& file) {
     std::vector<std::string> lines;
     bool first = true;
     while (const char* line = file.getFileLine(std::numeric_limits<int>::max())) {
-        if (std::exchange(first, false) && !opensEntry(line)) {
+        const std::string& end = file.lineEnd();
+        const bool firstLine = std::exchange(first, false);
+        // A form feed breaks a page; it is no line end for the whole file.
+        if (firstLine && (end == "\r\n" || end == "\r")) archive.lineEnd = end;
+        if (firstLine && !opensEntry(line)) {
             // Written back as read, its line end included.
-            const std::string& end = file.lineEnd();
             archive.header = end.empty() ? line : std::string(line).substr(0, std::strlen(line) - 1) + end;
         } else if (!firstWord(line).empty()) {
+            // The header that is added in front of the entries ends like their lines.
+            if (firstLine) archive.header.replace(archive.header.size() - 1, 1, archive.lineEnd);
             lines.emplace_back(line);
         }
     }

@@ -120,8 +120,18 @@ void writeprop2file(std::string& file, const PropNode& node) {
 }  // namespace
 
 std::string formatPropArchive(const PropArchive& archive) {
-    std::string text = archive.header + "    \n";
-    for (const PropNode& node : archive.properties) writeprop2file(text, node);
+    std::string body = "    \n";
+    for (const PropNode& node : archive.properties) writeprop2file(body, node);
+    if (archive.lineEnd == "\n") return archive.header + body;
+    // The entries are formed with LF, as their sources were read; the file keeps the one line end that it had.
+    std::string text = archive.header;
+    for (const char c : body) {
+        if (c == '\n') {
+            text += archive.lineEnd;
+        } else {
+            text += c;
+        }
+    }
     return text;
 }
 

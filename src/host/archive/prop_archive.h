@@ -10,6 +10,8 @@ namespace qlmin {
 
 struct PropArchive {
     std::string header = " Calvoro Properties Archive 6.0.12\n";
+    /// What ends every line after the header: CR LF or CR where the file's first line ended so, else LF.
+    std::string lineEnd = "\n";
     PropertyList properties;
 };
 

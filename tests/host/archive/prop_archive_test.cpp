@@ -40,17 +40,34 @@ TEST(PropArchive, ReadsEveryKindOfEntryAndWritesItFromItsValues) {
 TEST(PropArchive, BringsLooseEntriesIntoTheStandardForm) {
     EXPECT_EQ(rewritten("header\r\nPROP VALUE E = 1.5D+01\r\nPROP STRING S = word\nPROP VALUE V 3 BEGIN\n1\n\n2 3\n"
                         "NPA\n1d0"),
-              "header\r\n    \n"
-              "PROP  VALUE E =       15.000000\nPROP STRING S = \"word\"\nPROP  VALUE V 3 BEGIN\n"
-              "        1.0000000       2.0000000       3.0000000 \nEND\nNPA\n          1.0000000\n");
+              "header\r\n    \r\n"
+              "PROP  VALUE E =       15.000000\r\nPROP STRING S = \"word\"\r\nPROP  VALUE V 3 BEGIN\r\n"
+              "        1.0000000       2.0000000       3.0000000 \r\nEND\r\nNPA\r\n          1.0000000\r\n");
 }
 
-TEST(PropArchive, WritesItsHeaderBackWithTheLineEndThatItHad) {
-    for (const std::string end : {"\r\n", "\r", "\n", "\f"}) {
-        EXPECT_THAT(rewritten(" Other Archive 1.0" + end + "PROP VALUE E = 1\n"),
-                    StartsWith(" Other Archive 1.0" + end + "    \nPROP  VALUE E ="));
+TEST(PropArchive, WritesEveryLineWithTheLineEndOfItsFirst) {
+    const struct {
+        const char* first;
+        const char* rest;  ///< a form feed breaks a page, not every line
+    } ends[] = {{"\r\n", "\r\n"}, {"\r", "\r"}, {"\n", "\n"}, {"\f", "\n"}};
+    for (const auto& [first, rest] : ends) {
+        EXPECT_EQ(rewritten(std::string(" Other Archive 1.0") + first + "PROP VALUE E = 1\n"),
+                  std::string(" Other Archive 1.0") + first + "    " + rest + "PROP  VALUE E =       1.0000000" + rest);
     }
     EXPECT_EQ(rewritten("header"), top);
+    // Without a header, the one that is added ends like the first entry's line.
+    EXPECT_EQ(rewritten("PROP VALUE E = 1\r\n"),
+              " Calvoro Properties Archive 6.0.12\r\n    \r\nPROP  VALUE E =       1.0000000\r\n");
+}
+
+TEST(PropArchive, ComesBackWholeInCrLf) {
+    std::string crLf;
+    for (const char c : everyEntry()) {
+        if (c == '\n') crLf += '\r';
+        crLf += c;
+    }
+    EXPECT_EQ(rewritten(crLf), crLf);
+    EXPECT_EQ(rewritten(everyEntry()), everyEntry());
 }
 
 TEST(PropArchive, KeepsWhatTheStandardFormWouldLose) {
