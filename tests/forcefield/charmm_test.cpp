@@ -104,6 +104,8 @@ TEST(Charmm, AtomsOutsideItsRulesNeedLeaveToEstimate) {
 
     TestMolecule extended(molecule("acetamide"), "CHARMM NOOPT");
     EXPECT_EQ(extended.run(), QLMIN_SUCCESS);
+    // Such an atom has no type to name, so the warning names its element and number.
+    EXPECT_THAT(output.text(), HasSubstr("WARNING: Unparamerized bond 'C (2)'-'CTL3'\n"));
     EXPECT_THAT(output.take(), HasSubstr("Fatal Error in determining Charmm Atom types. Trying Sybyl\n"));
 }
 

@@ -9,6 +9,8 @@
 #include "forcefield/set_up.h"
 #include "forcefield/set_up_steps.h"
 #include "forcefield/term_reports.h"
+#include "support/elements.h"
+#include "support/text.h"
 #include "typing/typers.h"
 
 namespace qlmin {
@@ -45,15 +47,22 @@ State loadFile(uint32_t keyFlags, std::unique_ptr<LoadedFile>& fresh) {
     return state;
 }
 
+/// The name of the atom's type; for an atom that no rule typed, which has none, its element and number.
+std::string typeOrAtomName(const FFContext& ctx, const CharmmParameters& parameters, int atom) {
+    const char* name = parameters.dictionary.nameOf(ctx.typing.atomTypes[atom]);
+    return *name != '\0' ? name : formatText("%s (%d)", elementSymbol(ctx.atomicNumbers[atom]), atom + 1);
+}
+
 State addStretch(FFContext& ctx, const CharmmParameters& parameters, int i, int j, int bondType) {
     if (bondType < BondType::Bridge) {
         return explained(State::SetupFailed, "WARNING: Ligand Points not implemented in CHARMM\n");
     }
-    const auto [low, high] = std::minmax(ctx.typing.atomTypes[i], ctx.typing.atomTypes[j]);
-    const CharmmBondRule* rule = parameters.findCharmmBondRule(low, high);
+    // The rules list the lower type first.
+    const auto [low, high] = ctx.typing.atomTypes[i] <= ctx.typing.atomTypes[j] ? std::pair(i, j) : std::pair(j, i);
+    const CharmmBondRule* rule = parameters.findCharmmBondRule(ctx.typing.atomTypes[low], ctx.typing.atomTypes[high]);
     if (rule == nullptr) {
-        mmPrintf("WARNING: Unparamerized bond '%s'-'%s'\n", parameters.dictionary.nameOf(low),
-                 parameters.dictionary.nameOf(high));
+        mmPrintf("WARNING: Unparamerized bond '%s'-'%s'\n", typeOrAtomName(ctx, parameters, low).c_str(),
+                 typeOrAtomName(ctx, parameters, high).c_str());
         return State::SetupFailed;
     }
     appendBond(ctx.terms, BondForm::Quartic, {i, j, rule->bondK, rule->bondR0});
