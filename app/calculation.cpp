@@ -57,10 +57,11 @@ Run runDynamics(MmMolecule& molecule, int steps, const volatile std::sig_atomic_
     return {state, potentialEnergy, steps > 0};
 }
 
-void writeArchive(const MmMolecule& molecule) {
+/// Whether the archive was written; the library says why when it was not.
+bool writeArchive(const MmMolecule& molecule) {
     std::vector<int32_t> codes(molecule.nAtoms);
     fingerPrintIsomer(molecule.nAtoms, molecule.bondTable, molecule.atomicNumbers, molecule.coords, codes.data());
-    doProps(molecule.ffContext, molecule.coords, codes.data());
+    return doProps(molecule.ffContext, molecule.coords, codes.data()) == QLMIN_SUCCESS;
 }
 
 }  // namespace
@@ -75,9 +76,11 @@ Outcome calculate(Structure& structure, const Options& options, const volatile s
     const Run run = dynamics ? runDynamics(molecule, options.dynamicsSteps, interrupted) : minimize(molecule);
     if (run.state != QLMIN_SUCCESS && run.state != QLMIN_NOT_CONVERGED) return {false, describe(run.state)};
 
-    if (options.writesArchive) writeArchive(molecule);
+    // Results that were asked for and not saved fail the molecule, as one that did not converge does.
+    const bool archived = !options.writesArchive || writeArchive(molecule);
     takeCoordinates(structure, molecule);
     if (run.stopped) return {false, "stopped", run.energy};
+    if (!archived) return {false, "property archive not saved", run.energy};
     return {run.state == QLMIN_SUCCESS, describe(run.state), run.energy};
 }
 

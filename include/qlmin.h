@@ -285,8 +285,9 @@ QLMIN_API int32_t doDynamics(MmMolecule* molecule);
 QLMIN_API int32_t fingerPrintIsomer(int32_t nAtoms, const int32_t* bondTable, const int32_t* atomicNumbers,
                                     const double* coords, int32_t* codes);
 /* Merges the results of a run into the job's property archive, if QLMIN_KEY_PROPERTY_ARCHIVE was set for that run.
- * codes may be null. */
-QLMIN_API void doProps(FFContext* context, const double* coords, const int32_t* codes);
+ * codes may be null. Returns 0, 6 when the archive could not be read or written, or 12; the results are then not
+ * saved. */
+QLMIN_API int32_t doProps(FFContext* context, const double* coords, const int32_t* codes);
 
 /* ---- Keywords and typing hints -------------------------------------------------------------------------------- */
 

@@ -127,6 +127,13 @@ TEST_F(Program, WritesTheArchiveOfAJob) {
     EXPECT_THAT(folder.read("my job.cvproparc"), HasSubstr("MM_ENERGY"));
     ASSERT_EQ(qlmin("in.sdf NO_PROPARC '*PATH*other'"), 0);
     EXPECT_FALSE(std::filesystem::exists(folder.path("other.cvproparc")));
+
+    // An archive that cannot be written fails the molecule, though it converged.
+    std::filesystem::create_directory(folder.path("blocked.cvproparc"));
+    EXPECT_EQ(qlmin("-o out.sdf in.sdf MMFF94 '*PATH*blocked'"), 1);
+    EXPECT_THAT(folder.read("stdout"), HasSubstr("Error opening property-archive"));
+    EXPECT_EQ(folder.read("stderr"), "qlmin: in.sdf: ethanol: property archive not saved\n");
+    EXPECT_EQ(field(results().at(0), "QLMIN_STATE"), "property archive not saved");
 }
 
 TEST_F(Program, KeepsTheGeometryReachedOnCtrlC) {

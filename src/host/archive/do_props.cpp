@@ -107,7 +107,7 @@ bool writePropArchive(const std::string& path, const PropertyList& properties) {
     return replaceFile(path, formatPropArchive(archive));
 }
 
-void exportProperties(const FFContext& ctx, std::span<const Vec3> xyz, const int32_t* codes) {
+State exportProperties(const FFContext& ctx, std::span<const Vec3> xyz, const int32_t* codes) {
     PropertyList& list = propertyList();
     setProp(list, countedNumbers("MM_ENERGY", ctx.energy.energyComponents));
     storeGradient(ctx, list);
@@ -117,19 +117,22 @@ void exportProperties(const FFContext& ctx, std::span<const Vec3> xyz, const int
     if (ctx.keyFlags2 & KeyFlag2::DumpXtra) writeDebugInputs(ctx, xyz);
 
     const std::string path = resolveFileName("PROPARC");
-    if (writePropArchive(path, list)) return;
+    if (writePropArchive(path, list)) return State::Success;
     mmPrintf("Error opening property-archive '%s' file,\n", path.c_str());
     mmPutText("   property not saved.\n");
+    return State::SetupFailed;
 }
 
 }  // namespace
 }  // namespace qlmin
 
-void doProps(FFContext* context, const double* coords, const int32_t* codes) {
+int32_t doProps(FFContext* context, const double* coords, const int32_t* codes) {
     using namespace qlmin;
-    if (context == nullptr || coords == nullptr) return;
-    if (!(context->keyFlags & KeyFlag::PropertyArchive) || !hasResults(*context)) return;
-    guardAllocation("Unable to allocate memory for the property-archive,\n   property not saved.\n",
-                    [&] { exportProperties(*context, asVectors(coords, context->nAtoms), codes); });
+    if (context == nullptr || coords == nullptr) return code(State::Success);
+    if (!(context->keyFlags & KeyFlag::PropertyArchive) || !hasResults(*context)) return code(State::Success);
+    const State state =
+        guardAllocation("Unable to allocate memory for the property-archive,\n   property not saved.\n",
+                        [&] { return exportProperties(*context, asVectors(coords, context->nAtoms), codes); });
     freePropList();
+    return code(state);
 }

@@ -26,10 +26,10 @@ TestMolecule finishedRun(const Structure& structure, const std::string& keywords
     return record;
 }
 
-void exportRun(const TestMolecule& record) {
+int32_t exportRun(const TestMolecule& record) {
     std::vector<int32_t> codes(record->nAtoms);
     fingerPrintIsomer(record->nAtoms, record->bondTable, record->atomicNumbers, record->coords, codes.data());
-    doProps(record->ffContext, record->coords, codes.data());
+    return doProps(record->ffContext, record->coords, codes.data());
 }
 
 class DoProps : public testing::Test {
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(DoProps, StoresTheResultsOfARun) {
     const TestMolecule water = finishedRun(molecule("water"), "OPT PRINTLEV=1");
-    exportRun(water);
+    EXPECT_EQ(exportRun(water), QLMIN_SUCCESS);
     EXPECT_THAT(text(), StartsWith(" Calvoro Properties Archive 6.0.12\n    \nPROP  VALUE MM_ENERGY 20 BEGIN\n"));
     EXPECT_THAT(names(), ElementsAre("MM_ENERGY", "GRADIENT", "GNORM", "MM_VDWRAD", "MM_ATOM_TYPES", "MM_ATOM_TDESC",
                                      "MM_CHARGE", "MM_DIPOLE", "MM_CHIRAL_FINGERPRINT"));
@@ -145,10 +145,11 @@ TEST_F(DoProps, LeavesTheOldArchiveWhenAWriteFails) {
     const rlimit tight{foreign.size() + 100, usual.rlim_max};
     const auto handler = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &tight);
-    exportRun(record);
+    const int32_t state = exportRun(record);
     setrlimit(RLIMIT_FSIZE, &usual);
     std::signal(SIGXFSZ, handler);
 
+    EXPECT_EQ(state, QLMIN_SETUP_FAILED);
     EXPECT_EQ(text(), foreign);
     EXPECT_EQ(filesInJob(), 1);
     EXPECT_THAT(output.text(), HasSubstr("Error opening property-archive '" + job.path(archiveName).string() +
@@ -157,7 +158,7 @@ TEST_F(DoProps, LeavesTheOldArchiveWhenAWriteFails) {
 
 TEST_F(DoProps, DoesNotReplaceAnArchiveThatItCannotRead) {
     fs::create_symlink(archiveName, job.path(archiveName));
-    exportRun(finishedRun(molecule("water")));
+    EXPECT_EQ(exportRun(finishedRun(molecule("water"))), QLMIN_SETUP_FAILED);
     EXPECT_TRUE(fs::is_symlink(job.path(archiveName)));
     EXPECT_THAT(output.text(), HasSubstr("property not saved"));
 }
