@@ -35,7 +35,7 @@ enum {
     QLMIN_ENERGY_TOO_HIGH = 13,      /* a THAW structure above INITIALE */
     QLMIN_HOST_ABORTED = 14,         /* the host's status word was 4 */
     QLMIN_METHOD_UNAVAILABLE = 16,   /* run method that is not carried out */
-    QLMIN_FACTORISATION_FAILED = 111 /* the minimizer's preconditioner */
+    QLMIN_FACTORISATION_FAILED = 111 /* reserved: the preconditioner's factorisation repairs every pivot */
 };
 
 /* MmMolecule.resultFlags. */
@@ -174,7 +174,9 @@ typedef struct MmMolecule {
     double finalEnergy;
     double finalGradNorm;
     double reserved4;
-    double* hessian; /* 3n x 3n after FREQ or FREQ_APPROX */
+    /* 3n x 3n after FREQ or FREQ_APPROX, n being nAtoms at that run. It keeps that size when setMmAtom adds atoms,
+     * until the next run drops it: size it by the atoms of the run that made it, not by nAtoms. */
+    double* hessian;
     double boxSize[3];
     double dynTime;
     double dynEnergy0;
@@ -219,7 +221,7 @@ QLMIN_API MmMolecule* createMmMolecule(int32_t maxAtoms, int32_t maxConstraints,
 /* Zeroes a record and loads the default settings; createMmMolecule does this. */
 QLMIN_API MmMolecule* init_FF(MmMolecule* molecule);
 /* Sets one atom. An empty label gives a default one. moveFlag 0 changes nothing, 1 freezes the atom and any other
- * value puts it in that rigid group. */
+ * value puts it in that rigid group. An id above nAtoms raises nAtoms but not the size of hessian. */
 QLMIN_API int32_t setMmAtom(MmMolecule* molecule, int32_t id, int32_t atomicNumber, const char* label, int32_t ignored,
                             const double* xyz, int32_t moveFlag);
 /* Adds a bond, or changes its type. After such a change, or that of an element, the next run sets up afresh.
@@ -261,9 +263,11 @@ QLMIN_API int32_t doMinimize(MmMolecule* molecule);
 QLMIN_API void MM_set_soft_kill(int32_t flag);
 
 /* Evaluates a molecule's force field after a run. x and gradient hold its n variables; after a NOSYMTRY single point
- * those are the Cartesian coordinates. energies receives 20 components, the total first. The low four bits of
- * *request are the derivative level (0 energy, 1 gradient, 2 second derivatives, 3 also copied into the 1-based
- * compressed rows values, IA, JA); add 0x10 after large moves, to re-classify the non-bonded pairs. */
+ * those are the Cartesian coordinates of the atoms in order, less the ligand points (dummy atoms) without a force
+ * constant, which follow the centre of their atoms: ferrocene's 23 atoms give 63 variables, not 69. Any other n is
+ * reported, and the missing variables keep their last values. energies receives 20 components, the total first. The low
+ * four bits of *request are the derivative level (0 energy, 1 gradient, 2 second derivatives, 3 also copied into the
+ * 1-based compressed rows values, IA, JA); add 0x10 after large moves, to re-classify the non-bonded pairs. */
 QLMIN_API void calceg_(const int32_t* n, const double* x, double* energies, double* gradient, double* values,
                        const int32_t* IA, const int32_t* JA, const int32_t* request, int32_t* status,
                        FFContext* context);

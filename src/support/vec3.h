@@ -77,7 +77,7 @@ constexpr Mat3 transposed(const Mat3& a) {
 }
 
 /// The part of a symmetric matrix that its positive eigenvalues span: the nearest positive semidefinite matrix, to
-/// about 1e-8 of the largest eigenvalue.
+/// about 1e-8 of the largest eigenvalue, whatever the scale of the entries.
 Mat3 positivePart(const Mat3& a);
 
 // The host and LAPACK hold the same numbers as flat arrays of doubles.

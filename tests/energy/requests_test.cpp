@@ -138,5 +138,35 @@ TEST_F(Requests, TheExportFillsAHostsOneBasedMatrixAndReportsClassChanges) {
     EXPECT_EQ(call.status, 3);
 }
 
+TEST(HostEvaluation, TakesEveryAtomButTheCentredLigandPointsAfterASinglePoint) {
+    TestMolecule ferrocene(molecule("ferrocene"), "MMFF94 NOSYMTRY");
+    ASSERT_EQ(ferrocene.run(), QLMIN_SUCCESS);
+    std::vector<double> x;
+    for (int atom = 0; atom < ferrocene->nAtoms; ++atom) {
+        if (ferrocene->atomicNumbers[atom] == 0) continue;
+        x.insert(x.end(), ferrocene->coords + 3 * atom, ferrocene->coords + 3 * atom + 3);
+    }
+    ASSERT_EQ(x.size(), 63U);
+
+    CapturedOutput output;
+    HostCall call;
+    call(ferrocene.get()->ffContext, x, Request::Gradient);
+    EXPECT_EQ(output.take(), "");
+    EXPECT_NEAR(call.energies[Slot::Total], ferrocene->finalEnergy, 1e-9);
+    // A variable out of its place would show in the slope along it: an iron, a ring carbon and a hydrogen.
+    const std::vector<double> gradient = call.gradient;
+    for (const int k : {0, 4, 62}) {
+        constexpr double h = 1e-5;
+        std::vector<double> shifted = x;
+        shifted[k] = x[k] + h;
+        call(ferrocene.get()->ffContext, shifted, Request::Energy);
+        const double above = call.energies[Slot::Total];
+        shifted[k] = x[k] - h;
+        call(ferrocene.get()->ffContext, shifted, Request::Energy);
+        EXPECT_NEAR((above - call.energies[Slot::Total]) / (2 * h), gradient[k], 1e-5 * (1 + std::abs(gradient[k])))
+            << k;
+    }
+}
+
 }  // namespace
 }  // namespace qlmin::test
