@@ -65,7 +65,7 @@ public:
     DirectionResult run(bool steepestDescent) {
         start(steepestDescent);
         result_.exit = iterate(steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables()));
-        if (result_.exit == InnerExit::NegativeCurvature) applyNextRemedy();
+        if (result_.exit == InnerExit::NegativeCurvature) applyRemedy();
         if (!isTrustworthy()) rescale();
         return result_;
     }
@@ -141,11 +141,12 @@ private:
         project(z_);
     }
 
-    void applyNextRemedy() {
-        work_.lastRemedy = CurvatureRemedy{(static_cast<int>(work_.lastRemedy) + 1) % 3};
-        result_.remedy = work_.lastRemedy;
-        if (result_.remedy == CurvatureRemedy::FollowIt) blasCopy(d_, p_);
-        if (result_.remedy == CurvatureRemedy::SteepestDescent) setDownhill(p_);
+    /// The steps taken so far lowered the model and point downhill, so they are kept; before the first, the
+    /// preconditioned gradient is. Following the direction of negative curvature, or the plain gradient, discarded
+    /// that work: on a protein every other Newton step then moved its atoms by less than 1e-5 Å.
+    void applyRemedy() {
+        result_.remedy = result_.iterations == 0 ? CurvatureRemedy::SteepestDescent : CurvatureRemedy::KeepDirection;
+        if (result_.remedy == CurvatureRemedy::SteepestDescent) blasCopy(z_, p_);
     }
 
     bool isTrustworthy() const {

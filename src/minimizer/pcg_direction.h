@@ -13,12 +13,13 @@ namespace qlmin {
 /// Why the inner loop ended; the values are printed in the cycle table.
 enum class InnerExit { Truncated = 0, NegativeCurvature = 2, IterationLimit = 3, ModelRose = 4, ResidualVanished = 8 };
 
-/// What becomes the direction after negative curvature. The three take turns, so that none can stall the search.
-enum class CurvatureRemedy { FollowIt = 0, SteepestDescent = 1, KeepDirection = 2 };
+/// What becomes the direction after negative curvature: the preconditioned gradient when no step was taken yet,
+/// else the steps taken. The values are printed in the cycle table, as tens of its "M" column.
+enum class CurvatureRemedy { SteepestDescent = 1, KeepDirection = 2 };
 
 struct DirectionResult {
     InnerExit exit = InnerExit::IterationLimit;
-    CurvatureRemedy remedy = CurvatureRemedy::FollowIt;
+    CurvatureRemedy remedy = CurvatureRemedy::KeepDirection;
     int iterations = 0;
     double relativeResidual = 1;
     double modelChange = 0;  ///< the energy change that the quadratic model predicts
@@ -32,7 +33,6 @@ struct DirectionWork {
     explicit DirectionWork(const FFContext& ctx);
 
     SparseFactor factor;  ///< laid out for `ctx.pcg` by the caller
-    CurvatureRemedy lastRemedy = CurvatureRemedy::FollowIt;
     CountedVector<Vec3> residual, preconditioned, conjugate, product;
     ProductWork productWork;
 };
