@@ -8,11 +8,14 @@ namespace qlmin {
 /// How the second derivatives of a class of pairs are kept, from the fullest to the scantiest.
 enum class PairStorage { Blocks, Tiles, DiagonalOnly };
 
+/// `Mtype` chooses the pairs whose blocks are stored. When only products are wanted, those that it leaves out are
+/// tiled all the same: with their diagonal blocks alone, the Newton model of a protein missed much of the curvature
+/// along its soft collective motions, and the inner loop took steps there that the line search cut to a few per cent.
 inline PairStorage storageOf(HessPairClass pairClass, const SparseHessian& hessian) {
     if (pairClass < HessPairClass::Near) return PairStorage::Blocks;
     const int level = static_cast<int>(pairClass);
-    if (level > hessian.Mtype) return PairStorage::DiagonalOnly;
-    return hessian.productsOnly && level > hessian.pcgLevel ? PairStorage::Tiles : PairStorage::Blocks;
+    if (hessian.productsOnly && level > hessian.pcgLevel) return PairStorage::Tiles;
+    return level > hessian.Mtype ? PairStorage::DiagonalOnly : PairStorage::Blocks;
 }
 
 enum class Build { Now, WhenNeeded };

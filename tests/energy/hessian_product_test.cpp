@@ -84,16 +84,17 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientOverTheVariables) {
     }
 }
 
-TEST(HessianProduct, TilesStandForTheSameMatrixAsBlocks) {
+TEST(HessianProduct, TilesHoldEveryPairThatTheBlocksLeaveOut) {
     std::mt19937 random(4);
-    // Near pairs alone, near and mid pairs, and mid pairs alone go into tiles.
+    // Near pairs alone, near and mid pairs, and mid pairs alone go into tiles. What Mtype leaves out of the blocks is
+    // tiled as well, so each case stands for the matrix that holds all of them as blocks.
     for (const auto& [Mtype, pcgLevel] : {std::pair{6, 4}, {7, 3}, {7, 6}}) {
         const VariablePoint point(molecule("hexadecanol"), "MMFF94 NOSYMTRY PARTIAL", {0, 3, 12});
         FFContext& ctx = point.ctx();
         const std::vector<Vec3> direction = point.randomDirection(random);
-        ctx.hessian.Mtype = Mtype;
         ctx.hessian.pcgLevel = pcgLevel;
         const auto results = [&](bool productsOnly) {
+            ctx.hessian.Mtype = productsOnly ? Mtype : 7;
             ctx.hessian.productsOnly = productsOnly;
             EXPECT_EQ(setUpSparseHessian(ctx), State::Success);
             EXPECT_EQ(ctx.hessian.tiled.empty(), !productsOnly);
@@ -111,6 +112,31 @@ TEST(HessianProduct, TilesStandForTheSameMatrixAsBlocks) {
         ASSERT_EQ(actual.size(), expected.size());
         expectNear(actual, expected, 1e-9);
     }
+}
+
+TEST(HessianProduct, OfAnOptimisationIsTheDerivativeOfTheGradientWhereNoPairIsFar) {
+    std::mt19937 random(5);
+    // A chain of 17 heavy atoms has pairs in every class up to mid; beyond FAR only the diagonal blocks would count.
+    const VariablePoint point(molecule("hexadecanol"), "MMFF94 NOSYMTRY FAR=40");
+    FFContext& ctx = point.ctx();
+    ctx.hessian.Mtype = 6;
+    ctx.hessian.pcgLevel = 5;
+    ctx.hessian.productsOnly = true;
+    ASSERT_EQ(setUpSparseHessian(ctx), State::Success);
+    ASSERT_FALSE(ctx.pairs.midPairs.pairKeys.empty());
+    std::vector<Vec3> g = point.g;
+    point.evaluate(point.x, g, Request::Hessian);
+
+    const std::vector<Vec3> direction = point.randomDirection(random);
+    constexpr double h = 1e-5;
+    std::vector<Vec3> difference(direction.size());
+    for (const double step : {h, -h}) {
+        std::vector<Vec3> x = point.x;
+        for (std::size_t i = 0; i < direction.size(); ++i) x[i] += step * direction[i];
+        point.evaluate(x, g);
+        for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
+    }
+    expectNear(productWith(ctx, direction), difference, 1e-3);
 }
 
 TEST(Preconditioner, WithEveryPairClassIsTheHessianOverTheVariables) {
