@@ -285,7 +285,8 @@ QLMIN_API int32_t doDynamics(MmMolecule* molecule);
 
 /* ---- Properties ----------------------------------------------------------------------------------------------- */
 
-/* Gives each atom a code for its local stereochemistry, so that isomers can be told apart. Returns 0. */
+/* Gives each atom a code for its local stereochemistry, so that isomers can be told apart. bondTable is a molecule's
+ * or one from mallocBondTable. Returns 0. */
 QLMIN_API int32_t fingerPrintIsomer(int32_t nAtoms, const int32_t* bondTable, const int32_t* atomicNumbers,
                                     const double* coords, int32_t* codes);
 /* Merges the results of a run into the job's property archive, if QLMIN_KEY_PROPERTY_ARCHIVE was set for that run.
