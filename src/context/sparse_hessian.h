@@ -23,6 +23,23 @@ struct TiledPairs {
     PairTiles& of(HessPairClass pairClass) { return pairClass == HessPairClass::Near ? near : mid; }
 };
 
+/// The far pairs keep only their atoms' diagonal blocks, which miss what they resist when whole regions of a protein
+/// move together. What is kept for that: the far pairs' blocks summed over groups of atoms that lie next to each other
+/// in the numbering, as a residue's do, so that a product can apply them to the groups' mean moves.
+struct FarGroupCouplings {
+    /// Atoms per group; a whole number of vectors, and enough that there are at most `maxGroups`.
+    int groupSize = 0;
+    int nGroups = 0;
+    CountedVector<Mat3> sums;  ///< nGroups x nGroups; [a][b] sums the blocks of far pairs i < j, i in a, j in b
+
+    static constexpr int minGroupSize = 16;
+    static constexpr int maxGroups = 512;  ///< 19 MB for the largest molecules
+
+    bool empty() const { return nGroups == 0; }
+    Mat3& sum(int a, int b) { return sums[static_cast<std::size_t>(a) * nGroups + b]; }
+    const Mat3& sum(int a, int b) const { return sums[static_cast<std::size_t>(a) * nGroups + b]; }
+};
+
 /// Row a holds the atom's own block, whole, and then ∂²E/∂x_a ∂x_b for its partners b > a in ascending order.
 struct SparseHessian {
     int Mtype = 0;
@@ -44,6 +61,7 @@ struct SparseHessian {
     CountedVector<Mat3> farDiagBlocks;
 
     TiledPairs tiled;
+    FarGroupCouplings farGroups;  ///< only with `productsOnly`
 
     Mat3& ownBlock(int atom) { return hessValues[hessRowStart[atom]]; }
     Mat3 untiledDiagonalBlock(int atom) const {

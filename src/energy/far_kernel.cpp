@@ -49,12 +49,14 @@ FarTerm farTerm(double dx, double dy, double dz, double qq, const PairModel& mod
     return {d.x, d.y, d.z, curve.value, pull, (curve.curvature - pull) * inverse * inverse};
 }
 
+/// Row i against the atoms from `first` to `last`; with second derivatives, the sum of the pairs' blocks also goes to
+/// `coupling` when there is one.
 template <bool plain, Derivatives level>
-double sweepRow(int i, int first, const Columns c, const PairModel& model) {
+double sweepRow(int i, int first, int last, const Columns c, const PairModel& model, Mat3* coupling) {
     const double x = c.x[i], y = c.y[i], z = c.z[i], q = coulombConstant * model.charges[i];
     double energy = 0, gx = 0, gy = 0, gz = 0, xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
 #pragma omp simd reduction(+ : energy, gx, gy, gz, xx, xy, xz, yy, yz, zz)
-    for (int j = first; j < c.length; ++j) {
+    for (int j = first; j < last; ++j) {
         const auto [dx, dy, dz, value, pull, stiffness] =
             farTerm<plain>(x - c.x[j], y - c.y[j], z - c.z[j], q * c.charge[j], model);
         energy += value;
@@ -73,12 +75,24 @@ double sweepRow(int i, int first, const Columns c, const PairModel& model) {
     if constexpr (level >= Derivatives::First) c.gx[i] += gx, c.gy[i] += gy, c.gz[i] += gz;
     if constexpr (level == Derivatives::Second) {
         c.xx[i] += xx, c.xy[i] += xy, c.xz[i] += xz, c.yy[i] += yy, c.yz[i] += yz, c.zz[i] += zz;
+        if (coupling != nullptr) *coupling += {{xx, xy, xz}, {xy, yy, yz}, {xz, yz, zz}};
     }
     return energy;
 }
 
+/// The groups' sums are taken over i < j; the other half of each pair of groups is the transpose.
+void completeGroupSums(FarGroupCouplings& groups) {
+    for (int a = 0; a < groups.nGroups; ++a) {
+        for (int b = a; b < groups.nGroups; ++b) {
+            const Mat3 whole = groups.sum(a, b) + transposed(groups.sum(b, a));
+            groups.sum(a, b) = whole;
+            groups.sum(b, a) = transposed(whole);
+        }
+    }
+}
+
 template <bool plain, Derivatives level>
-double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel model) {
+double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel model, FarGroupCouplings* groups) {
     NotFarRows notFar(ctx);
     double* const charge = columns.charge;
     double energy = 0;
@@ -90,17 +104,45 @@ double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel m
 
         int first = i + 1;
         while (first < ctx.nAtoms && charge[first] == 0) ++first;
-        if (first < ctx.nAtoms) energy += sweepRow<plain, level>(i, first - first % vectorLanes, columns, model);
+        if (first >= ctx.nAtoms) continue;
+        first -= first % vectorLanes;
+        if (groups == nullptr) {
+            energy += sweepRow<plain, level>(i, first, columns.length, columns, model, nullptr);
+            continue;
+        }
+        const int size = groups->groupSize;
+        for (int start = first; start < columns.length;) {
+            const int end = std::min((start / size + 1) * size, columns.length);
+            energy += sweepRow<plain, level>(i, start, end, columns, model, &groups->sum(i / size, start / size));
+            start = end;
+        }
     }
+    if (groups != nullptr) completeGroupSums(*groups);
     return energy;
 }
 
 QLMIN_VECTORISED double dispatchRows(const FFContext& ctx, const Columns& columns, const PairModel& model,
-                                     Derivatives derivatives) {
+                                     Derivatives derivatives, FarGroupCouplings* groups) {
     const bool plain = !model.box.periodic() && !model.coulomb.hasCutoff();
     return withDerivatives(derivatives, [&](auto level) {
-        return plain ? sweepRows<true, level>(ctx, columns, model) : sweepRows<false, level>(ctx, columns, model);
+        return plain ? sweepRows<true, level>(ctx, columns, model, groups)
+                     : sweepRows<false, level>(ctx, columns, model, groups);
     });
+}
+
+/// Sized for the molecule and cleared; null when no second derivatives are wanted, or only the diagonal blocks.
+FarGroupCouplings* clearedGroups(SparseHessian& hessian, int nAtoms, Derivatives level) {
+    FarGroupCouplings& groups = hessian.farGroups;
+    if (level != Derivatives::Second) return nullptr;
+    if (!hessian.productsOnly) {
+        groups = {};
+        return nullptr;
+    }
+    const int needed = (nAtoms + FarGroupCouplings::maxGroups - 1) / FarGroupCouplings::maxGroups;
+    groups.groupSize = wholeVectors(std::max(needed, FarGroupCouplings::minGroupSize));
+    groups.nGroups = (wholeVectors(nAtoms) + groups.groupSize - 1) / groups.groupSize;
+    groups.sums.assign(static_cast<std::size_t>(groups.nGroups) * groups.nGroups, Mat3{});
+    return &groups;
 }
 
 }  // namespace
@@ -110,7 +152,8 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at) {
     if (model.charges.empty() || ctx.pairs.nFarPairs() == 0) return 0;
 
     const Columns c = spreadIntoColumns(ctx.energy.farWork, at.xyz);
-    const double energy = dispatchRows(ctx, c, model, at.level);
+    FarGroupCouplings* const groups = clearedGroups(at.hessian, ctx.nAtoms, at.level);
+    const double energy = dispatchRows(ctx, c, model, at.level, groups);
     for (int i = 0; at.level >= Derivatives::First && i < ctx.nAtoms; ++i) {
         at.gradient[i] += {c.gx[i], c.gy[i], c.gz[i]};
         if (at.level < Derivatives::Second) continue;

@@ -72,8 +72,35 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
     }
 }
 
-/// Replaces `work.cartesian` by its product with the Hessian.
-void multiply(const SparseHessian& hessian, ProductWork& work) {
+int membersOf(const FarGroupCouplings& groups, int group, std::size_t nAtoms) {
+    return std::min(groups.groupSize, static_cast<int>(nAtoms) - group * groups.groupSize);
+}
+
+/// The far pairs' couplings act between the groups' mean moves; their diagonal blocks are whole elsewhere.
+void takeMeanMoves(const FarGroupCouplings& groups, ProductWork& work) {
+    work.meanMoves.assign(groups.nGroups, Vec3{});
+    for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) {
+        work.meanMoves[atom / groups.groupSize] += work.cartesian[atom];
+    }
+    for (int group = 0; group < groups.nGroups; ++group) {
+        work.meanMoves[group] *= 1.0 / std::max(1, membersOf(groups, group, work.cartesian.size()));
+    }
+}
+
+void addFarCouplings(const FarGroupCouplings& groups, ProductWork& work) {
+    work.farPulls.assign(groups.nGroups, Vec3{});
+    for (int a = 0; a < groups.nGroups; ++a) {
+        Vec3 pull;
+        for (int b = 0; b < groups.nGroups; ++b) pull += groups.sum(a, b) * work.meanMoves[b];
+        work.farPulls[a] = (1.0 / std::max(1, membersOf(groups, a, work.cartesian.size()))) * pull;
+    }
+    for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) {
+        work.cartesian[atom] -= work.farPulls[atom / groups.groupSize];
+    }
+}
+
+/// The pairs: blocks, and tiles.
+void multiplyPairs(const SparseHessian& hessian, ProductWork& work) {
     const TiledPairs& tiled = hessian.tiled;
     if (tiled.empty()) return multiplyBlocks(hessian, work);
 
@@ -83,6 +110,14 @@ void multiply(const SparseHessian& hessian, ProductWork& work) {
     multiplyTiles(tiled.near, tiled.positions, work);
     multiplyTiles(tiled.mid, tiled.positions, work);
     for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) work.cartesian[atom] += work.groupedSums[atom];
+}
+
+/// Replaces `work.cartesian` by its product with the Hessian.
+void multiply(const SparseHessian& hessian, ProductWork& work) {
+    const FarGroupCouplings& groups = hessian.farGroups;
+    if (!groups.empty()) takeMeanMoves(groups, work);
+    multiplyPairs(hessian, work);
+    if (!groups.empty()) addFarCouplings(groups, work);
 }
 
 }  // namespace

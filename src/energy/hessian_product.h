@@ -16,6 +16,7 @@ struct ProductWork {
     CountedVector<Vec3> cartesian;
     AlignedValues moves, sums;  ///< per atom x, y, z and a spare lane
     GroupedVectors groupedMoves, groupedSums;
+    CountedVector<Vec3> meanMoves, farPulls;  ///< per group of `FarGroupCouplings`
 };
 
 /// product = H · direction, with H the Hessian of the energy as a function of the variables: symmetry images and

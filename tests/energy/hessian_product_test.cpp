@@ -139,6 +139,46 @@ TEST(HessianProduct, OfAnOptimisationIsTheDerivativeOfTheGradientWhereNoPairIsFa
     expectNear(productWith(ctx, direction), difference, 1e-3);
 }
 
+TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
+    std::mt19937 random(6);
+    // The far pairs couple groups of atoms through their mean moves: when each group moves as a whole, that is exact
+    // for what acts on a group, if not on each of its atoms.
+    const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");
+    FFContext& ctx = point.ctx();
+    ctx.hessian.Mtype = 6;
+    ctx.hessian.pcgLevel = 5;
+    ctx.hessian.productsOnly = true;
+    ASSERT_EQ(setUpSparseHessian(ctx), State::Success);
+    std::vector<Vec3> g = point.g;
+    point.evaluate(point.x, g, Request::Hessian);
+    const FarGroupCouplings& groups = ctx.hessian.farGroups;
+    ASSERT_GT(groups.nGroups, 2);
+    ASSERT_GT(ctx.pairs.nFarPairs(), 0);
+
+    std::vector<Vec3> moves(groups.nGroups);
+    for (double& value : asDoubles(moves)) value = std::uniform_real_distribution(-1.0, 1.0)(random);
+    std::vector<Vec3> direction(ctx.variables.nVariableAtoms);
+    for (std::size_t i = 0; i < direction.size(); ++i) {
+        direction[i] = moves[ctx.variables.crdMap[i].atom / groups.groupSize];
+    }
+    constexpr double h = 1e-5;
+    std::vector<Vec3> difference(direction.size());
+    for (const double step : {h, -h}) {
+        std::vector<Vec3> x = point.x;
+        for (std::size_t i = 0; i < direction.size(); ++i) x[i] += step * direction[i];
+        point.evaluate(x, g);
+        for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
+    }
+    const std::vector<Vec3> product = productWith(ctx, direction);
+    std::vector<Vec3> actual(groups.nGroups), expected(groups.nGroups);
+    for (std::size_t i = 0; i < direction.size(); ++i) {
+        const int group = ctx.variables.crdMap[i].atom / groups.groupSize;
+        actual[group] += product[i];
+        expected[group] += difference[i];
+    }
+    expectNear(actual, expected, 1e-4);
+}
+
 TEST(Preconditioner, WithEveryPairClassIsTheHessianOverTheVariables) {
     std::mt19937 random(3);
     for (const Case& c : cases) {
