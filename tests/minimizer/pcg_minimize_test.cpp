@@ -8,6 +8,7 @@
 
 #include "common/variable_point.h"
 #include "minimizer/step_stats.h"
+#include "support/molecule_view.h"
 
 namespace qlmin::test {
 namespace {
@@ -98,6 +99,73 @@ TEST(Minimizer, ReachesTheSameMinimumWithAndWithoutSymmetry) {
         EXPECT_NEAR(symmetric->finalEnergy, plain->finalEnergy, 1e-7);
         EXPECT_LE(symmetric->cyclesUsed, 12);
         EXPECT_LT(largestForce(symmetric), 1e-3);
+    }
+}
+
+/// The waters of the fixture sit on a cubic lattice; the box repeats it.
+double boxOf(int nWaters, double spacing = 3.1) { return std::ceil(std::cbrt(nWaters) - 1e-9) * spacing; }
+
+/// A host that gives its keywords to createMmMolecule, and so keeps the cycle limit that it gets there.
+app::Record createdWith(const Structure& structure, const std::string& keywords) {
+    app::Record record;
+    const auto nAtoms = static_cast<int32_t>(structure.atoms.size());
+    record.molecule.reset(createMmMolecule(nAtoms, 0, keywords.c_str(), &record.state));
+    for (int32_t id = 0; const app::Atom& atom : structure.atoms) {
+        setMmAtom(record.molecule.get(), ++id, atom.atomicNumber, "", 0, atom.position.data(), 0);
+    }
+    for (const app::Bond& bond : structure.bonds)
+        setMmBond(record.molecule.get(), bond.from + 1, bond.to + 1, bond.type);
+    return record;
+}
+
+struct BoxEnding {
+    int state;
+    double largestForce;  ///< on an atom that was free to move
+};
+
+/// Optimises the molecule in a cubic box, then measures the forces afresh, from a single point in the same box.
+BoxEnding optimiseInBox(MmMolecule& subject, const Structure& input, double box, const std::vector<int>& frozen,
+                        const std::string& keywords) {
+    std::ranges::fill(subject.boxSize, box);
+    for (const int atom : frozen) subject.movable[atom] = Movable::Frozen;
+    int state = checkMmSanity(&subject);
+    if (state == QLMIN_SUCCESS) {
+        state =
+            startMmMinimize(&subject, QLMIN_RUN_PLAIN, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    Structure relaxed = input;
+    app::takeCoordinates(relaxed, subject);
+    TestMolecule fresh(relaxed, keywords + " NOOPT NOSYMTRY");
+    std::ranges::fill(fresh->boxSize, box);
+    EXPECT_EQ(fresh.run(), QLMIN_SUCCESS);
+    FFContext& ctx = fresh.context();
+    calcCartesian(ctx, fresh.coordinates(), Request::Gradient);
+    double largest = 0;
+    for (int atom = 0; atom < ctx.nAtoms; ++atom) {
+        if (std::ranges::find(frozen, atom) == frozen.end())
+            largest = std::max(largest, vecLength(ctx.energy.totalGradient(atom)));
+    }
+    return {state, largest};
+}
+
+TEST(Minimizer, ConvergesAPeriodicBoxOfWatersWithAndWithoutAFrozenAtom) {
+    // A turn moves the waters against the images of the others, so unlike a translation it costs energy in a box.
+    // The ranges stay below half the box, where each pair has one nearest image.
+    const std::string keywords = "MMFF94 OPT BOXPBC VDW=5 VDW2=6 FARELECT=5 FARELECT2=6";
+    for (const int nWaters : slowBuild ? std::vector{64} : std::vector{64, 216}) {
+        const Structure box = waters(nWaters);
+        for (const std::vector<int>& frozen : {std::vector<int>{}, {0}}) {
+            const std::string asked = keywords + (frozen.empty() ? "" : " PARTIAL");
+            SCOPED_TRACE(std::to_string(nWaters) + " waters: " + asked);
+            TestMolecule likeTheProgram(box, asked);
+            const app::Record created = createdWith(box, asked);
+            ASSERT_EQ(created.state, QLMIN_SUCCESS);
+            for (MmMolecule* subject : {likeTheProgram.get(), created.molecule.get()}) {
+                const BoxEnding ending = optimiseInBox(*subject, box, boxOf(nWaters), frozen, asked);
+                EXPECT_EQ(ending.state, QLMIN_SUCCESS) << subject->cyclesUsed << " of " << subject->maxCycles;
+                EXPECT_LT(ending.largestForce, subject->keySettings.tolG);
+            }
+        }
     }
 }
 
