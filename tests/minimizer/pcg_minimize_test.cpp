@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/variable_point.h"
+#include "minimizer/convergence.h"
 #include "minimizer/step_stats.h"
 #include "support/molecule_view.h"
 
@@ -166,6 +167,54 @@ TEST(Minimizer, ConvergesAPeriodicBoxOfWatersWithAndWithoutAFrozenAtom) {
                 EXPECT_LT(ending.largestForce, subject->keySettings.tolG);
             }
         }
+    }
+}
+
+TEST(Minimizer, ReportsAStallFarAboveTheGradientToleranceAsNotConverged) {
+    // With the charges' default range, which is longer than half this box, the surface has a kink wherever a pair's
+    // nearest image changes sides. Energy and geometry come to rest there while forces of several kcal/mol/Å remain.
+    const Structure box = waters(27);
+    for (const std::vector<int>& frozen : {std::vector<int>{}, {0}}) {
+        const std::string keywords = std::string("MMFF94 OPT BOXPBC PRINTLEV=3") + (frozen.empty() ? "" : " PARTIAL");
+        SCOPED_TRACE(keywords);
+        const app::Record created = createdWith(box, keywords);
+        ASSERT_EQ(created.state, QLMIN_SUCCESS);
+        CapturedOutput output;
+        const BoxEnding ending = optimiseInBox(*created.molecule, box, boxOf(27), frozen, keywords);
+        EXPECT_EQ(ending.state, QLMIN_NOT_CONVERGED);
+        EXPECT_GT(ending.largestForce, 1);
+        EXPECT_THAT(output.text(), testing::HasSubstr("  Too many line-search failues\n"));
+    }
+}
+
+TEST(Convergence, HoldsAtAKinkOnlyWhereTheGradientIsNearItsTolerance) {
+    // Under MMFFUB, stages of molecules from large.sdf came to rest with atom gradients of 0.7 to 1.2 kcal/mol/Å:
+    // every cycle moves the atoms by a trace and changes the energy by nothing.
+    constexpr Tolerances tolerances{1e-5, 2.5e-4, 5e-4};
+    const struct {
+        double largestGradient, resolution;
+        bool reached, stalled;
+    } cases[] = {
+        {0.7, 0, false, true},
+        {1.2, 0, false, true},
+        {11 * tolerances.tolG, 0, false, true},
+        // Converged runs end with gradients of up to a few times the tolerance when the energy and geometry hold.
+        {3 * tolerances.tolG, 0, true, false},
+        {0.5 * tolerances.tolG, 0, true, false},
+        // Multipoles approximate the forces no better than their resolution.
+        {0.1, multipoleGradientResolution, true, false},
+        {0.7, multipoleGradientResolution, false, true},
+    };
+    for (const auto& c : cases) {
+        Cycle cycle{.energy = -50, .energyDrop = 1e-9, .gradient = {1, c.largestGradient, c.largestGradient / 2}};
+        cycle.rmsGradient = c.largestGradient / 4;
+        cycle.stepSize = 1e-12;
+        cycle.change.distance = {1e-6, 1e-8};
+        cycle.search = {.end = SearchEnd::Accepted, .step = 1e-3, .evaluations = 2};
+        Convergence convergence;
+        for (int i = 0; i < 4; ++i) convergence.test(cycle, tolerances, c.resolution);
+        EXPECT_EQ(convergence.reached(), c.reached) << c.largestGradient;
+        EXPECT_EQ(convergence.stalled(), c.stalled) << c.largestGradient;
     }
 }
 
