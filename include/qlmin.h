@@ -27,7 +27,7 @@ enum {
     QLMIN_UNSUPPORTED = -1,          /* run method that cannot be started or finished */
     QLMIN_SUCCESS = 0,               /* done; for an optimisation, converged or stopped on request */
     QLMIN_BAD_INPUT = 1,             /* bad argument, inconsistent keywords, or an energy that is not finite */
-    QLMIN_NOT_CONVERGED = 2,         /* out of cycles, or constraints not met */
+    QLMIN_NOT_CONVERGED = 2,         /* out of cycles, stalled, or constraints not met */
     QLMIN_BAD_KEYWORD = 4,           /* unknown keyword, bad value or bad combination of ranges */
     QLMIN_MISSING_PARAMETERS = 5,    /* estimates were needed, and none of EXTEND, DEFZERO, FMISSING allows them */
     QLMIN_SETUP_FAILED = 6,          /* parameter file, mass file or atom typing */

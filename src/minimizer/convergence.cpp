@@ -1,5 +1,6 @@
 #include "minimizer/convergence.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qlmin {
@@ -26,7 +27,7 @@ Criteria criteriaOf(const Cycle& cycle, Tolerances tolerances) {
     };
 }
 
-void Convergence::test(const Cycle& cycle, Tolerances tolerances) {
+void Convergence::test(const Cycle& cycle, Tolerances tolerances, double gradientResolution) {
     const Criteria criteria = criteriaOf(cycle, tolerances);
     // A step that was not taken says nothing about how near the minimum is.
     const bool moved = !cycle.search.stuck();
@@ -34,6 +35,7 @@ void Convergence::test(const Cycle& cycle, Tolerances tolerances) {
     rmsGradient = criteria.rmsGradient.passed();
     maxDistance = moved && criteria.maxDistance.passed();
     rmsDistance = moved && criteria.rmsDistance.passed();
+    gradientFarAbove = cycle.gradient.maxAtom > std::max(stalledGradientFactor * tolerances.tolG, gradientResolution);
 
     const bool gradientVanished = cycle.gradient.maxAtom < 0.0002 * tolerances.tolG;
     energyGroup = gradientVanished || (moved && passesEnergyGroup(cycle, criteria));

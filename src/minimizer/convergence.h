@@ -38,14 +38,26 @@ struct Criteria {
 
 Criteria criteriaOf(const Cycle& cycle, Tolerances tolerances);
 
+/// Two groups of tests earn credit, so the energy and the geometry can converge at a kink of the surface, such as a
+/// cut-off, while the gradient there stays large. Runs that converged over drug-like molecules, peptides and molecules
+/// of 76 to 250 atoms ended each stage with their largest atom gradient at most 2.3 times its tolerance; one that comes
+/// to rest further above it has stalled.
+constexpr double stalledGradientFactor = 10;
+/// Under FARMPM minima are good to a gradient of about this, in kcal/mol/Å, whatever the tolerance: the expansion only
+/// approximates the far pairs' forces.
+constexpr double multipoleGradientResolution = 0.2;
+
 /// The tests of the last cycle, and the credit that the cycles have earned with them.
 struct Convergence {
     bool energyGroup = false, gradientGroup = false;
     bool maxGradient = false, rmsGradient = false, maxDistance = false, rmsDistance = false;
+    bool gradientFarAbove = false;  ///< the largest atom gradient, above where a stall begins
     int credit = 0;
 
-    void test(const Cycle& cycle, Tolerances tolerances);
-    bool reached() const { return credit > 3; }
+    /// A stall begins at `stalledGradientFactor` times TOLG, or at the gradient's resolution if that is higher.
+    void test(const Cycle& cycle, Tolerances tolerances, double gradientResolution = 0);
+    bool reached() const { return credit > 3 && !gradientFarAbove; }
+    bool stalled() const { return credit > 3 && gradientFarAbove; }
 };
 
 }  // namespace qlmin

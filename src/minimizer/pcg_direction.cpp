@@ -35,6 +35,13 @@ int iterationLimit(int nVariables) {
 /// Frozen atoms hold a molecule in place, and a point group leaves too few variables to describe a rigid motion.
 bool floatsFreely(const FFContext& ctx) { return !(ctx.keyFlags & KeyFlag::Partial) && !ctx.variables.symmetryUsed; }
 
+/// In a periodic box a turn moves the atoms against the images of the others, which stay put, so it is no zero mode:
+/// removing it from every step took most of what the gradient of a box of waters asked for.
+bool turnsFreely(const FFContext& ctx) {
+    const auto repeats = [](double length) { return length > 0 && std::isfinite(length); };
+    return boundaryOf(ctx.keyFlags2) != Boundary::PeriodicBox || !std::ranges::any_of(ctx.molecule->boxSize, repeats);
+}
+
 /// The reference BLAS sums one product after the other, and the loop below needs six of these per step.
 QLMIN_VECTORISED double dot(std::span<const Vec3> a, std::span<const Vec3> b) {
     const std::span<const double> u = asConstDoubles(a), v = asConstDoubles(b);
@@ -59,7 +66,7 @@ public:
           d_(work.conjugate),
           w_(work.product),
           gradientNorm_(std::sqrt(dot(g, g))) {
-        if (floatsFreely(ctx)) body_ = rigidBodyOf(x);
+        if (floatsFreely(ctx)) body_ = rigidBodyOf(x, turnsFreely(ctx));
     }
 
     DirectionResult run(bool steepestDescent) {

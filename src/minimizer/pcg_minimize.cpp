@@ -9,6 +9,7 @@
 #include "context/reports.h"
 #include "energy/calc_eg.h"
 #include "energy/crd_map.h"
+#include "energy/pair_classes.h"
 #include "energy/pcg_hessian.h"
 #include "minimizer/convergence.h"
 #include "minimizer/cycle_table.h"
@@ -96,7 +97,7 @@ private:
 
         takeStep(work);
         if (!isFinite()) return MinimizerStatus::NotFinite;
-        convergence_.test(cycle_, tolerances_);
+        convergence_.test(cycle_, tolerances_, usesMultipoles(ctx_) ? multipoleGradientResolution : 0);
         report();
         if (const Outcome outcome = judgeStep()) return outcome;
         refreshDerivatives();
@@ -172,6 +173,9 @@ private:
             failures_ += wasStuck_ ? 2 : 1;
         } else if (convergence_.reached()) {
             return MinimizerStatus::Converged;
+        } else if (convergence_.stalled()) {
+            // No search along any direction lowers the energy any more, however much the gradient asks for.
+            return afterFailedSearches(MinimizerStatus::LineSearchFailed);
         }
         wasStuck_ = stuck;
 
@@ -181,8 +185,14 @@ private:
             failures_ = 0;
         }
         if (failures_ <= 10) return std::nullopt;
+        return afterFailedSearches(convergence_.gradientGroup ? MinimizerStatus::Converged
+                                                              : MinimizerStatus::LineSearchFailed);
+    }
+
+    /// Says that the searches no longer get anywhere, which is no failure where the gradient has converged.
+    MinimizerStatus afterFailedSearches(MinimizerStatus status) const {
         if (ctx_.printLevel > 2) mmPrintf("  Too many line-search failues\n");
-        return convergence_.gradientGroup ? MinimizerStatus::Converged : MinimizerStatus::LineSearchFailed;
+        return status;
     }
 
     /// The pairs are sorted anew when the atoms have come far, and sooner when the search is in trouble.

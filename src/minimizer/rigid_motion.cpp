@@ -12,8 +12,9 @@ Vec3 meanOf(std::span<const Vec3> vectors) { return sumOf(vectors) / static_cast
 
 }  // namespace
 
-RigidBody rigidBodyOf(std::span<const Vec3> x) {
-    RigidBody body{meanOf(x), {}};
+RigidBody rigidBodyOf(std::span<const Vec3> x, bool turnsFreely) {
+    RigidBody body{meanOf(x), {}, turnsFreely};
+    if (!turnsFreely) return body;
     if (squaredLength(body.centre) < 1e-12) body.centre = {};
     for (const Vec3 point : x) {
         const Vec3 r = point - body.centre;
@@ -24,6 +25,10 @@ RigidBody rigidBodyOf(std::span<const Vec3> x) {
 
 void projectRigidMotion(const RigidBody& body, std::span<const Vec3> x, std::span<Vec3> v) {
     const Vec3 drift = meanOf(v);
+    if (!body.turnsFreely) {
+        for (Vec3& move : v) move -= drift;
+        return;
+    }
     Vec3 omega;
     for (std::size_t i = 0; i < v.size(); ++i) omega += vecCross(x[i] - body.centre, v[i] - drift);
     if (!solveLinear(body.inertia, {&omega, 1})) omega = {};

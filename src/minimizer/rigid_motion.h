@@ -11,11 +11,12 @@ namespace qlmin {
 struct RigidBody {
     Vec3 centre;
     Mat3 inertia;
+    bool turnsFreely = true;  ///< not in a periodic box, whose images stay where they are
 };
 
-RigidBody rigidBodyOf(std::span<const Vec3> x);
+RigidBody rigidBodyOf(std::span<const Vec3> x, bool turnsFreely = true);
 
-/// When the inertia is singular only the translation is removed.
+/// Of a body that cannot turn freely, or whose inertia is singular, only the translation is removed.
 void projectRigidMotion(const RigidBody& body, std::span<const Vec3> x, std::span<Vec3> v);
 
 /// Moves the centroid to the origin and returns where it was.

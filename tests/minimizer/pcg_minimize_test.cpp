@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "common/variable_point.h"
+#include "minimizer/convergence.h"
 #include "minimizer/step_stats.h"
+#include "support/molecule_view.h"
 
 namespace qlmin::test {
 namespace {
@@ -98,6 +100,121 @@ TEST(Minimizer, ReachesTheSameMinimumWithAndWithoutSymmetry) {
         EXPECT_NEAR(symmetric->finalEnergy, plain->finalEnergy, 1e-7);
         EXPECT_LE(symmetric->cyclesUsed, 12);
         EXPECT_LT(largestForce(symmetric), 1e-3);
+    }
+}
+
+/// The waters of the fixture sit on a cubic lattice; the box repeats it.
+double boxOf(int nWaters, double spacing = 3.1) { return std::ceil(std::cbrt(nWaters) - 1e-9) * spacing; }
+
+/// A host that gives its keywords to createMmMolecule, and so keeps the cycle limit that it gets there.
+app::Record createdWith(const Structure& structure, const std::string& keywords) {
+    app::Record record;
+    const auto nAtoms = static_cast<int32_t>(structure.atoms.size());
+    record.molecule.reset(createMmMolecule(nAtoms, 0, keywords.c_str(), &record.state));
+    for (int32_t id = 0; const app::Atom& atom : structure.atoms) {
+        setMmAtom(record.molecule.get(), ++id, atom.atomicNumber, "", 0, atom.position.data(), 0);
+    }
+    for (const app::Bond& bond : structure.bonds)
+        setMmBond(record.molecule.get(), bond.from + 1, bond.to + 1, bond.type);
+    return record;
+}
+
+struct BoxEnding {
+    int state;
+    double largestForce;  ///< on an atom that was free to move
+};
+
+/// Optimises the molecule in a cubic box, then measures the forces afresh, from a single point in the same box.
+BoxEnding optimiseInBox(MmMolecule& subject, const Structure& input, double box, const std::vector<int>& frozen,
+                        const std::string& keywords) {
+    std::ranges::fill(subject.boxSize, box);
+    for (const int atom : frozen) subject.movable[atom] = Movable::Frozen;
+    int state = checkMmSanity(&subject);
+    if (state == QLMIN_SUCCESS) {
+        state =
+            startMmMinimize(&subject, QLMIN_RUN_PLAIN, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    Structure relaxed = input;
+    app::takeCoordinates(relaxed, subject);
+    TestMolecule fresh(relaxed, keywords + " NOOPT NOSYMTRY");
+    std::ranges::fill(fresh->boxSize, box);
+    EXPECT_EQ(fresh.run(), QLMIN_SUCCESS);
+    FFContext& ctx = fresh.context();
+    calcCartesian(ctx, fresh.coordinates(), Request::Gradient);
+    double largest = 0;
+    for (int atom = 0; atom < ctx.nAtoms; ++atom) {
+        if (std::ranges::find(frozen, atom) == frozen.end())
+            largest = std::max(largest, vecLength(ctx.energy.totalGradient(atom)));
+    }
+    return {state, largest};
+}
+
+TEST(Minimizer, ConvergesAPeriodicBoxOfWatersWithAndWithoutAFrozenAtom) {
+    // A turn moves the waters against the images of the others, so unlike a translation it costs energy in a box.
+    // The ranges stay below half the box, where each pair has one nearest image.
+    const std::string keywords = "MMFF94 OPT BOXPBC VDW=5 VDW2=6 FARELECT=5 FARELECT2=6";
+    for (const int nWaters : slowBuild ? std::vector{64} : std::vector{64, 216}) {
+        const Structure box = waters(nWaters);
+        for (const std::vector<int>& frozen : {std::vector<int>{}, {0}}) {
+            const std::string asked = keywords + (frozen.empty() ? "" : " PARTIAL");
+            SCOPED_TRACE(std::to_string(nWaters) + " waters: " + asked);
+            TestMolecule likeTheProgram(box, asked);
+            const app::Record created = createdWith(box, asked);
+            ASSERT_EQ(created.state, QLMIN_SUCCESS);
+            for (MmMolecule* subject : {likeTheProgram.get(), created.molecule.get()}) {
+                const BoxEnding ending = optimiseInBox(*subject, box, boxOf(nWaters), frozen, asked);
+                EXPECT_EQ(ending.state, QLMIN_SUCCESS) << subject->cyclesUsed << " of " << subject->maxCycles;
+                EXPECT_LT(ending.largestForce, subject->keySettings.tolG);
+            }
+        }
+    }
+}
+
+TEST(Minimizer, ReportsAStallFarAboveTheGradientToleranceAsNotConverged) {
+    // With the charges' default range, which is longer than half this box, the surface has a kink wherever a pair's
+    // nearest image changes sides. Energy and geometry come to rest there while forces of several kcal/mol/Å remain.
+    const Structure box = waters(27);
+    for (const std::vector<int>& frozen : {std::vector<int>{}, {0}}) {
+        const std::string keywords = std::string("MMFF94 OPT BOXPBC PRINTLEV=3") + (frozen.empty() ? "" : " PARTIAL");
+        SCOPED_TRACE(keywords);
+        const app::Record created = createdWith(box, keywords);
+        ASSERT_EQ(created.state, QLMIN_SUCCESS);
+        CapturedOutput output;
+        const BoxEnding ending = optimiseInBox(*created.molecule, box, boxOf(27), frozen, keywords);
+        EXPECT_EQ(ending.state, QLMIN_NOT_CONVERGED);
+        EXPECT_GT(ending.largestForce, 1);
+        EXPECT_THAT(output.text(), testing::HasSubstr("  Too many line-search failues\n"));
+    }
+}
+
+TEST(Convergence, HoldsAtAKinkOnlyWhereTheGradientIsNearItsTolerance) {
+    // Under MMFFUB, stages of molecules from large.sdf came to rest with atom gradients of 0.7 to 1.2 kcal/mol/Å:
+    // every cycle moves the atoms by a trace and changes the energy by nothing.
+    constexpr Tolerances tolerances{1e-5, 2.5e-4, 5e-4};
+    const struct {
+        double largestGradient, resolution;
+        bool reached, stalled;
+    } cases[] = {
+        {0.7, 0, false, true},
+        {1.2, 0, false, true},
+        {11 * tolerances.tolG, 0, false, true},
+        // Converged runs end with gradients of up to a few times the tolerance when the energy and geometry hold.
+        {3 * tolerances.tolG, 0, true, false},
+        {0.5 * tolerances.tolG, 0, true, false},
+        // Multipoles approximate the forces no better than their resolution.
+        {0.1, multipoleGradientResolution, true, false},
+        {0.7, multipoleGradientResolution, false, true},
+    };
+    for (const auto& c : cases) {
+        Cycle cycle{.energy = -50, .energyDrop = 1e-9, .gradient = {1, c.largestGradient, c.largestGradient / 2}};
+        cycle.rmsGradient = c.largestGradient / 4;
+        cycle.stepSize = 1e-12;
+        cycle.change.distance = {1e-6, 1e-8};
+        cycle.search = {.end = SearchEnd::Accepted, .step = 1e-3, .evaluations = 2};
+        Convergence convergence;
+        for (int i = 0; i < 4; ++i) convergence.test(cycle, tolerances, c.resolution);
+        EXPECT_EQ(convergence.reached(), c.reached) << c.largestGradient;
+        EXPECT_EQ(convergence.stalled(), c.stalled) << c.largestGradient;
     }
 }
 

@@ -44,5 +44,19 @@ TEST(RigidMotion, ProjectionLeavesNoMomentumEvenInALinearMolecule) {
     }
 }
 
+TEST(RigidMotion, ProjectionInAPeriodicBoxRemovesTheTranslationAlone) {
+    const std::vector<Vec3> x{{1, 2, 3}, {2, 2, 3.5}, {0, 1, 1}, {4, 0, 2}};
+    const RigidBody body = rigidBodyOf(x, /*turnsFreely=*/false);
+    std::vector<Vec3> v;
+    for (const Vec3 point : x) v.push_back((point - body.centre) + Vec3{1, -2, 3} + vecCross({0.3, 0.1, -0.2}, point));
+    const std::vector<Vec3> before = v;
+    projectRigidMotion(body, x, v);
+    Vec3 momentum;
+    for (const Vec3 move : v) momentum += move;
+    EXPECT_LT(vecLength(momentum), 1e-12);
+    // What was taken away is the same for every atom, so the turn and the breathing are left as they were.
+    for (std::size_t i = 1; i < x.size(); ++i) EXPECT_LT(pointDistance(before[i] - v[i], before[0] - v[0]), 1e-12);
+}
+
 }  // namespace
 }  // namespace qlmin::test
