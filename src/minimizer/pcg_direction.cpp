@@ -28,6 +28,11 @@ struct ShiftRule {
 };
 constexpr ShiftRule preconditionerShift;
 
+/// How long the direction of negative curvature is made, as a share of the steps' length. Over five proteins of 582
+/// to 2,586 atoms, 1 and 0.1 took about as many cycles in all, but more on the one of 2,489 atoms, which then ran past
+/// the 250 cycles that a host gets at creation.
+constexpr double negativeCurvatureShare = 0.3;
+
 int iterationLimit(int nVariables) {
     return std::min(static_cast<int>(std::sqrt(nVariables / 2.0)) + 10, nVariables - 1);
 }
@@ -148,12 +153,20 @@ private:
         project(z_);
     }
 
-    /// The steps taken so far lowered the model and point downhill, so they are kept; before the first, the
-    /// preconditioned gradient is. Following the direction of negative curvature, or the plain gradient, discarded
-    /// that work: on a protein every other Newton step then moved its atoms by less than 1e-5 Å.
+    /// The steps taken so far lowered the model and point downhill, so they are kept, and the direction of negative
+    /// curvature is added to them, pointing downhill: without it a saddle point, whose gradient is nearly zero, could
+    /// not be left. Before the first step, the preconditioned gradient serves.
+    /// Taking turns between the direction of negative curvature, the plain gradient and the steps alone, as before,
+    /// discarded the work of the loop: on a protein every other Newton step moved its atoms by less than 1e-5 Å.
     void applyRemedy() {
-        result_.remedy = result_.iterations == 0 ? CurvatureRemedy::SteepestDescent : CurvatureRemedy::KeepDirection;
-        if (result_.remedy == CurvatureRemedy::SteepestDescent) blasCopy(z_, p_);
+        if (result_.iterations == 0) {
+            result_.remedy = CurvatureRemedy::SteepestDescent;
+            return blasCopy(z_, p_);
+        }
+        result_.remedy = CurvatureRemedy::AlongIt;
+        const double length = negativeCurvatureShare * std::sqrt(dot(p_, p_) / dot(d_, d_));
+        const double scale = dot(g_, d_) > 0 ? -length : length;
+        for (std::size_t i = 0; i < p_.size(); ++i) p_[i] += scale * d_[i];
     }
 
     bool isTrustworthy() const {

@@ -14,12 +14,13 @@ namespace qlmin {
 enum class InnerExit { Truncated = 0, NegativeCurvature = 2, IterationLimit = 3, ModelRose = 4, ResidualVanished = 8 };
 
 /// What becomes the direction after negative curvature: the preconditioned gradient when no step was taken yet,
-/// else the steps taken. The values are printed in the cycle table, as tens of its "M" column.
-enum class CurvatureRemedy { SteepestDescent = 1, KeepDirection = 2 };
+/// else the steps taken with the direction of negative curvature added. The values are printed in the cycle table, as
+/// tens of its "M" column.
+enum class CurvatureRemedy { AlongIt = 0, SteepestDescent = 1 };
 
 struct DirectionResult {
     InnerExit exit = InnerExit::IterationLimit;
-    CurvatureRemedy remedy = CurvatureRemedy::KeepDirection;
+    CurvatureRemedy remedy = CurvatureRemedy::AlongIt;
     int iterations = 0;
     double relativeResidual = 1;
     double modelChange = 0;  ///< the energy change that the quadratic model predicts
