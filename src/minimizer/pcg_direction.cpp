@@ -156,8 +156,8 @@ private:
     /// The steps taken so far lowered the model and point downhill, so they are kept, and the direction of negative
     /// curvature is added to them, pointing downhill: without it a saddle point, whose gradient is nearly zero, could
     /// not be left. Before the first step, the preconditioned gradient serves.
-    /// Taking turns between the direction of negative curvature, the plain gradient and the steps alone, as before,
-    /// discarded the work of the loop: on a protein every other Newton step moved its atoms by less than 1e-5 Å.
+    /// Taking turns between the direction of negative curvature, the plain gradient and the steps alone discards the
+    /// loop's work: on a protein every other Newton step then moved its atoms by less than 1e-5 Å.
     void applyRemedy() {
         if (result_.iterations == 0) {
             result_.remedy = CurvatureRemedy::SteepestDescent;
