@@ -130,8 +130,9 @@ QLMIN_VECTORISED double dispatchRows(const FFContext& ctx, const Columns& column
     });
 }
 
-/// Sized for the molecule and cleared; null when no second derivatives are wanted, or only the diagonal blocks.
-FarGroupCouplings* clearedGroups(SparseHessian& hessian, int nAtoms, Derivatives level) {
+/// Sized for the molecule; null when no second derivatives are wanted, or only the diagonal blocks. The sums were
+/// cleared with the other second derivatives, before the evaluation began.
+FarGroupCouplings* groupsToFill(SparseHessian& hessian, int nAtoms, Derivatives level) {
     FarGroupCouplings& groups = hessian.farGroups;
     if (level != Derivatives::Second) return nullptr;
     if (!hessian.productsOnly) {
@@ -139,9 +140,13 @@ FarGroupCouplings* clearedGroups(SparseHessian& hessian, int nAtoms, Derivatives
         return nullptr;
     }
     const int needed = (nAtoms + FarGroupCouplings::maxGroups - 1) / FarGroupCouplings::maxGroups;
-    groups.groupSize = wholeVectors(std::max(needed, FarGroupCouplings::minGroupSize));
-    groups.nGroups = (wholeVectors(nAtoms) + groups.groupSize - 1) / groups.groupSize;
-    groups.sums.assign(static_cast<std::size_t>(groups.nGroups) * groups.nGroups, Mat3{});
+    const int size = wholeVectors(std::max(needed, FarGroupCouplings::minGroupSize));
+    const int count = (wholeVectors(nAtoms) + size - 1) / size;
+    if (size != groups.groupSize || count != groups.nGroups) {
+        groups.groupSize = size;
+        groups.nGroups = count;
+        groups.sums.assign(static_cast<std::size_t>(count) * count, Mat3{});
+    }
     return &groups;
 }
 
@@ -152,7 +157,7 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at) {
     if (model.charges.empty() || ctx.pairs.nFarPairs() == 0) return 0;
 
     const Columns c = spreadIntoColumns(ctx.energy.farWork, at.xyz);
-    FarGroupCouplings* const groups = clearedGroups(at.hessian, ctx.nAtoms, at.level);
+    FarGroupCouplings* const groups = groupsToFill(at.hessian, ctx.nAtoms, at.level);
     const double energy = dispatchRows(ctx, c, model, at.level, groups);
     for (int i = 0; at.level >= Derivatives::First && i < ctx.nAtoms; ++i) {
         at.gradient[i] += {c.gx[i], c.gy[i], c.gz[i]};
