@@ -41,6 +41,30 @@ void expectNear(std::span<const Vec3> actual, std::span<const Vec3> expected, do
     for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_LT(pointDistance(actual[i], expected[i]), tolerance) << i;
 }
 
+/// (g(x + h·direction) - g(x - h·direction)) / 2h over the variables.
+std::vector<Vec3> gradientDifference(const VariablePoint& point, std::span<const Vec3> direction) {
+    constexpr double h = 1e-5;
+    std::vector<Vec3> difference(direction.size());
+    for (const double step : {h, -h}) {
+        std::vector<Vec3> x = point.x, g = point.g;
+        for (std::size_t i = 0; i < direction.size(); ++i) x[i] += step * direction[i];
+        point.evaluate(x, g);
+        for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
+    }
+    return difference;
+}
+
+/// Leaves the second derivatives as the last stage of an optimisation forms them, where only products are wanted.
+void prepareAsTheLastStage(const VariablePoint& point) {
+    FFContext& ctx = point.ctx();
+    ctx.hessian.Mtype = 6;
+    ctx.hessian.pcgLevel = 5;
+    ctx.hessian.productsOnly = true;
+    ASSERT_EQ(setUpSparseHessian(ctx), State::Success);
+    std::vector<Vec3> g = point.g;
+    point.evaluate(point.x, g, Request::Hessian);
+}
+
 TEST(HessianProduct, EqualsTheDenseProduct) {
     std::mt19937 random(1);
     const VariablePoint point(molecule("hexadecanol"), "MMFF94 NOSYMTRY");
@@ -72,15 +96,7 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientOverTheVariables) {
         const std::vector<Vec3> direction = point.randomDirection(random);
         const std::vector<Vec3> product = productWith(point.ctx(), direction);
 
-        constexpr double h = 1e-5;
-        std::vector<Vec3> difference(direction.size());
-        for (const double step : {h, -h}) {
-            std::vector<Vec3> x = point.x, g = point.g;
-            for (std::size_t i = 0; i < direction.size(); ++i) x[i] += step * direction[i];
-            point.evaluate(x, g);
-            for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
-        }
-        expectNear(product, difference, 1e-3);
+        expectNear(product, gradientDifference(point, direction), 1e-3);
     }
 }
 
@@ -119,24 +135,10 @@ TEST(HessianProduct, OfAnOptimisationIsTheDerivativeOfTheGradientWhereNoPairIsFa
     // A chain of 17 heavy atoms has pairs in every class up to mid; beyond FAR only the diagonal blocks would count.
     const VariablePoint point(molecule("hexadecanol"), "MMFF94 NOSYMTRY FAR=40");
     FFContext& ctx = point.ctx();
-    ctx.hessian.Mtype = 6;
-    ctx.hessian.pcgLevel = 5;
-    ctx.hessian.productsOnly = true;
-    ASSERT_EQ(setUpSparseHessian(ctx), State::Success);
+    ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
     ASSERT_FALSE(ctx.pairs.midPairs.pairKeys.empty());
-    std::vector<Vec3> g = point.g;
-    point.evaluate(point.x, g, Request::Hessian);
-
     const std::vector<Vec3> direction = point.randomDirection(random);
-    constexpr double h = 1e-5;
-    std::vector<Vec3> difference(direction.size());
-    for (const double step : {h, -h}) {
-        std::vector<Vec3> x = point.x;
-        for (std::size_t i = 0; i < direction.size(); ++i) x[i] += step * direction[i];
-        point.evaluate(x, g);
-        for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
-    }
-    expectNear(productWith(ctx, direction), difference, 1e-3);
+    expectNear(productWith(ctx, direction), gradientDifference(point, direction), 1e-3);
 }
 
 TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
@@ -145,12 +147,7 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
     // for what acts on a group, if not on each of its atoms.
     const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");
     FFContext& ctx = point.ctx();
-    ctx.hessian.Mtype = 6;
-    ctx.hessian.pcgLevel = 5;
-    ctx.hessian.productsOnly = true;
-    ASSERT_EQ(setUpSparseHessian(ctx), State::Success);
-    std::vector<Vec3> g = point.g;
-    point.evaluate(point.x, g, Request::Hessian);
+    ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
     const FarGroupCouplings& groups = ctx.hessian.farGroups;
     ASSERT_GT(groups.nGroups, 2);
     ASSERT_GT(ctx.pairs.nFarPairs(), 0);
@@ -161,14 +158,7 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
     for (std::size_t i = 0; i < direction.size(); ++i) {
         direction[i] = moves[ctx.variables.crdMap[i].atom / groups.groupSize];
     }
-    constexpr double h = 1e-5;
-    std::vector<Vec3> difference(direction.size());
-    for (const double step : {h, -h}) {
-        std::vector<Vec3> x = point.x;
-        for (std::size_t i = 0; i < direction.size(); ++i) x[i] += step * direction[i];
-        point.evaluate(x, g);
-        for (std::size_t i = 0; i < direction.size(); ++i) difference[i] += g[i] / (2 * step);
-    }
+    const std::vector<Vec3> difference = gradientDifference(point, direction);
     const std::vector<Vec3> product = productWith(ctx, direction);
     std::vector<Vec3> actual(groups.nGroups), expected(groups.nGroups);
     for (std::size_t i = 0; i < direction.size(); ++i) {
