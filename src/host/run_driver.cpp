@@ -66,13 +66,32 @@ void setPrecision(Run& run, const Precision& precision) {
     settings.pcgLevel = precision.pcgLevel;
 }
 
-Precision precisionAfter(const Run& run) {
+Precision stagePrecision(const Run& run) {
     const bool large = run.molecule.nAtoms > 2L * run.molecule.keySettings.maxSymAtoms;
     switch (run.stage) {
     case 0: return run.thawing() ? Precision{50, 1000, 7, 3, 'a', 'c'} : Precision{8, 500, 7, 3, 'a', 'c'};
     case 1: return run.thawing() ? Precision{3, 20, 7, large ? 5 : 6, 'b', 'd'} : Precision{3, 20, 6, 4, 'b', 'd'};
     default: return run.thawing() ? Precision{1, 1, 7, 6, 'c', 'd'} : Precision{1, 1, 6, 5, 'c', 'd'};
     }
+}
+
+/// From this size on, the later stages precondition with the pairs of the valence terms alone. On a protein the
+/// touching and 1-4 pairs fill the factor in (2,379 atoms: 200,000 blocks with them, 11,000 without), and solving with
+/// it took a third of each cycle; without them, two proteins of 2,379 and 2,489 atoms and three from crystal structures
+/// of 1,630 to 2,586 took the same cycles, give or take three, in a quarter to a third less time. Below this size the
+/// fill is small, and a protein of 582 atoms took longer without them.
+constexpr int fewestAtomsForValencePreconditioner = 1000;
+
+Precision withValencePreconditioner(Precision precision) {
+    precision.pcgLevel = std::min(precision.pcgLevel, static_cast<int>(HessPairClass::Other));
+    return precision;
+}
+
+Precision precisionAfter(const Run& run) {
+    if (!run.thawing() && run.molecule.nAtoms >= fewestAtomsForValencePreconditioner) {
+        return withValencePreconditioner(stagePrecision(run));
+    }
+    return stagePrecision(run);
 }
 
 void printStageHeading(const Run& run) {
