@@ -78,7 +78,7 @@ Precision stagePrecision(const Run& run) {
 /// From this size on, the later stages precondition with the pairs of the valence terms alone. On a protein the
 /// touching and 1-4 pairs fill the factor in (2,379 atoms: 200,000 blocks with them, 11,000 without), and solving with
 /// it took a third of each cycle. Without them, two proteins of 2,379 and 2,489 atoms and three from crystal structures
-/// of 1,630 to 2,586 took the same cycles, give or take three, and the first two a quarter to a third less time. Below
+/// of 1,630 to 2,586 took the same cycles, give or take three, and the first two a fifth to a third less time. Below
 /// this size the fill is small, and a protein of 582 atoms took longer without them.
 constexpr int fewestAtomsForValencePreconditioner = 1000;
 
