@@ -20,6 +20,8 @@ public:
     }
 
     bool periodic() const { return periodic_; }
+    /// Whether any axis repeats.
+    bool repeats() const { return divisor_.x < endless || divisor_.y < endless || divisor_.z < endless; }
 
     /// Has no branches, so loops over it vectorise.
     Vec3 nearestImage(Vec3 d) const {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "energy/periodic_box.h"
 #include "minimizer/rigid_motion.h"
 #include "minimizer/step_stats.h"
 #include "platform/vectorise.h"
@@ -42,10 +43,7 @@ bool floatsFreely(const FFContext& ctx) { return !(ctx.keyFlags & KeyFlag::Parti
 
 /// In a periodic box a turn moves the atoms against the images of the others, which stay put, so it is no zero mode:
 /// removing it from every step took most of what the gradient of a box of waters asked for.
-bool turnsFreely(const FFContext& ctx) {
-    const auto repeats = [](double length) { return length > 0 && std::isfinite(length); };
-    return boundaryOf(ctx.keyFlags2) != Boundary::PeriodicBox || !std::ranges::any_of(ctx.molecule->boxSize, repeats);
-}
+bool turnsFreely(const FFContext& ctx) { return !PeriodicBox(ctx).repeats(); }
 
 /// The reference BLAS sums one product after the other, and the loop below needs six of these per step.
 QLMIN_VECTORISED double dot(std::span<const Vec3> a, std::span<const Vec3> b) {
