@@ -82,16 +82,12 @@ Precision stagePrecision(const Run& run) {
 /// this size the fill is small, and a protein of 582 atoms took longer without them.
 constexpr int fewestAtomsForValencePreconditioner = 1000;
 
-Precision withValencePreconditioner(Precision precision) {
-    precision.pcgLevel = std::min(precision.pcgLevel, static_cast<int>(HessPairClass::Other));
-    return precision;
-}
-
 Precision precisionAfter(const Run& run) {
+    Precision precision = stagePrecision(run);
     if (!run.thawing() && run.molecule.nAtoms >= fewestAtomsForValencePreconditioner) {
-        return withValencePreconditioner(stagePrecision(run));
+        precision.pcgLevel = std::min(precision.pcgLevel, static_cast<int>(HessPairClass::Other));
     }
-    return stagePrecision(run);
+    return precision;
 }
 
 void printStageHeading(const Run& run) {
