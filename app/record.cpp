@@ -7,7 +7,6 @@
 #include "app/typing_hints.h"
 
 namespace app {
-namespace {
 
 int32_t setStructure(MmMolecule* molecule, const Structure& structure) {
     for (int32_t id = 0; const Atom& atom : structure.atoms) {
@@ -21,8 +20,6 @@ int32_t setStructure(MmMolecule* molecule, const Structure& structure) {
     std::ranges::copy(typingHints(structure), molecule->atomHints);
     return QLMIN_SUCCESS;
 }
-
-}  // namespace
 
 Record makeRecord(const Structure& structure, const std::string& keywords, Provisions provisions) {
     // The keywords wait for setMmKeys, which unlike createMmMolecule takes FFHINT= and fits the cycle limit to the

@@ -20,6 +20,9 @@ struct Provisions {
     bool propertyArchive = false;  ///< unless NO_PROPARC takes it back
 };
 
+/// Gives a record the structure's atoms, bonds and typing hints; returns the state of the first call that failed.
+int32_t setStructure(MmMolecule* molecule, const Structure& structure);
+
 /// A record with the atoms, bonds, typing hints and keywords, ready for `checkMmSanity`.
 Record makeRecord(const Structure& structure, const std::string& keywords, Provisions provisions = {});
 

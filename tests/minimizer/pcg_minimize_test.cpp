@@ -111,11 +111,7 @@ app::Record createdWith(const Structure& structure, const std::string& keywords)
     app::Record record;
     const auto nAtoms = static_cast<int32_t>(structure.atoms.size());
     record.molecule.reset(createMmMolecule(nAtoms, 0, keywords.c_str(), &record.state));
-    for (int32_t id = 0; const app::Atom& atom : structure.atoms) {
-        setMmAtom(record.molecule.get(), ++id, atom.atomicNumber, "", 0, atom.position.data(), 0);
-    }
-    for (const app::Bond& bond : structure.bonds)
-        setMmBond(record.molecule.get(), bond.from + 1, bond.to + 1, bond.type);
+    if (record.state == QLMIN_SUCCESS) record.state = app::setStructure(record.molecule.get(), structure);
     return record;
 }
 
