@@ -23,21 +23,53 @@ struct TiledPairs {
     PairTiles& of(HessPairClass pairClass) { return pairClass == HessPairClass::Near ? near : mid; }
 };
 
+/// How the far pairs between two groups of atoms resist the groups' rigid motions: a translation t and a turn ω about
+/// the group's centroid, which move a member at offset ρ from it by t + ω × ρ. In the order of the 6 x 6 matrix, with
+/// t first: [tt tr; rt rr].
+struct RigidCoupling {
+    Mat3 tt, tr, rt, rr;
+
+    RigidCoupling& operator+=(const RigidCoupling& other) {
+        tt += other.tt, tr += other.tr, rt += other.rt, rr += other.rr;
+        return *this;
+    }
+};
+
+/// The same coupling seen from the other group: the transpose of the 6 x 6 matrix.
+inline RigidCoupling reversed(const RigidCoupling& a) {
+    return {transposed(a.tt), transposed(a.rt), transposed(a.tr), transposed(a.rr)};
+}
+
 /// The far pairs keep only their atoms' diagonal blocks, which miss what they resist when whole regions of a protein
-/// move together. What is kept for that: the far pairs' blocks summed over groups of atoms that lie next to each other
-/// in the numbering, as a residue's do, so that a product can apply them to the groups' mean moves.
+/// move together. What is kept for that: the far pairs' blocks seen through the rigid motions of groups of atoms that
+/// lie next to each other in the numbering, as a residue's do, so that a product can apply them to the rigid motion
+/// that fits each group's moves best. Translations alone miss a group's dipole turning in the field of the others,
+/// and on a protein's softest directions that made the curvature come out negative where it is positive.
 struct FarGroupCouplings {
     /// Atoms per group; a whole number of vectors, and enough that there are at most `maxGroups`.
     int groupSize = 0;
     int nGroups = 0;
-    CountedVector<Mat3> sums;  ///< nGroups x nGroups; [a][b] sums the blocks of far pairs i < j, i in a, j in b
+    /// [a][b] for a <= b, row after row: the far pairs i < j with i in a and j in b. Seen from b, the coupling is
+    /// reversed; a group's own sums the pairs both ways round, once the evaluation has completed it.
+    CountedVector<RigidCoupling> sums;
+    /// The completed couplings as one symmetric matrix of 6·nGroups rows, a group's shift and then its turn, each row
+    /// `stride` values long. A product streams all of it, so it is kept in single precision.
+    CountedVector<float> matrix;
+    int stride = 0;
+    CountedVector<Vec3> offsets;         ///< of each atom from its group's centroid, where the sums were made
+    CountedVector<Mat3> inverseInertia;  ///< of each group, Σ |ρ|² 1 - ρ ρᵀ over its members, in Å⁻²
 
     static constexpr int minGroupSize = 16;
-    static constexpr int maxGroups = 512;  ///< 19 MB for the largest molecules
+    static constexpr int maxGroups = 384;  ///< 21 MB of sums and 21 MB of matrix for the largest molecules
 
+    static std::size_t sumsFor(int nGroups) { return static_cast<std::size_t>(nGroups) * (nGroups + 1) / 2; }
     bool empty() const { return nGroups == 0; }
-    Mat3& sum(int a, int b) { return sums[static_cast<std::size_t>(a) * nGroups + b]; }
-    const Mat3& sum(int a, int b) const { return sums[static_cast<std::size_t>(a) * nGroups + b]; }
+    RigidCoupling& sum(int a, int b) { return sums[place(a, b)]; }
+    const RigidCoupling& sum(int a, int b) const { return sums[place(a, b)]; }
+    int groupOf(int atom) const { return atom / groupSize; }
+    /// Of [a][b] among the sums: the rows before a's hold nGroups, nGroups - 1, ... couplings.
+    std::size_t place(int a, int b) const { return sumsFor(nGroups) - sumsFor(nGroups - a) + (b - a); }
+    int membersOf(int group, int nAtoms) const { return std::min(groupSize, nAtoms - group * groupSize); }
 };
 
 /// Row a holds the atom's own block, whole, and then ∂²E/∂x_a ∂x_b for its partners b > a in ascending order.

@@ -2,6 +2,7 @@
 #include "energy/far_kernel.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "energy/pair_kernel.h"
@@ -14,23 +15,41 @@ namespace {
 
 /// The atoms as one array per quantity, padded to whole vectors.
 struct Columns {
-    static constexpr int count = 13;
+    static constexpr int count = 16;
 
     int length;
     double *x, *y, *z;
     double* charge;  ///< as the current row sees it
     double *gx, *gy, *gz;
     double *xx, *xy, *xz, *yy, *yz, *zz;
+    double *rx, *ry, *rz;  ///< offset from the centroid of the atom's group, when there are groups
 };
 
-Columns spreadIntoColumns(CountedVector<double>& work, std::span<const Vec3> xyz) {
+Columns spreadIntoColumns(CountedVector<double>& work, std::span<const Vec3> xyz, const FarGroupCouplings* groups) {
     const int length = wholeVectors(static_cast<int>(xyz.size()));
     work.assign(static_cast<std::size_t>(Columns::count) * length, 0);
     auto next = [column = work.data(), length]() mutable { return std::exchange(column, column + length); };
-    const Columns c{length, next(), next(), next(), next(), next(), next(),
-                    next(), next(), next(), next(), next(), next(), next()};
+    const Columns c{length, next(), next(), next(), next(), next(), next(), next(), next(),
+                    next(), next(), next(), next(), next(), next(), next(), next()};
     for (std::size_t i = 0; i < xyz.size(); ++i) c.x[i] = xyz[i].x, c.y[i] = xyz[i].y, c.z[i] = xyz[i].z;
+    for (std::size_t i = 0; groups != nullptr && i < groups->offsets.size(); ++i) {
+        const Vec3 offset = groups->offsets[i];
+        c.rx[i] = offset.x, c.ry[i] = offset.y, c.rz[i] = offset.z;
+    }
     return c;
+}
+
+/// [a]× M, where [a]× v = a × v.
+Mat3 crossTimes(Vec3 a, const Mat3& m) {
+    const Mat3 columns = transposed(m);
+    return transposed(Mat3{vecCross(a, columns.x), vecCross(a, columns.y), vecCross(a, columns.z)});
+}
+
+/// What the far pairs of atom i with the members j of one group add to the groups' coupling, from the sums of their
+/// blocks, blocks = Σ B_ij, and turned = Σ B_ij [ρ_j]×. With J_k = [1, -[ρ_k]×] the rigid motion's Jacobian at atom
+/// k, the pairs add Σ_j J_iᵀ B_ij J_j.
+RigidCoupling rigidCoupling(Vec3 offset, const Mat3& blocks, const Mat3& turned) {
+    return {blocks, -turned, crossTimes(offset, blocks), -crossTimes(offset, turned)};
 }
 
 /// What one pair adds: its gradient is pull·d and its block stiffness·d dᵀ + pull.
@@ -49,13 +68,16 @@ FarTerm farTerm(double dx, double dy, double dz, double qq, const PairModel& mod
     return {d.x, d.y, d.z, curve.value, pull, (curve.curvature - pull) * inverse * inverse};
 }
 
-/// Row i against the atoms from `first` to `last`; with second derivatives, the sum of the pairs' blocks also goes to
-/// `coupling` when there is one.
-template <bool plain, Derivatives level>
-double sweepRow(int i, int first, int last, const Columns c, const PairModel& model, Mat3* coupling) {
+/// Row i against the atoms from `first` to `last`; with second derivatives, what the pairs add to the coupling of
+/// their groups goes to `coupling` when there is one.
+template <bool plain, Derivatives level, bool coupled>
+double sweepRow(int i, int first, int last, const Columns c, const PairModel& model, RigidCoupling* coupling) {
     const double x = c.x[i], y = c.y[i], z = c.z[i], q = coulombConstant * model.charges[i];
     double energy = 0, gx = 0, gy = 0, gz = 0, xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
-#pragma omp simd reduction(+ : energy, gx, gy, gz, xx, xy, xz, yy, yz, zz)
+    // Σ stiffness·d (d × ρ_j)ᵀ and Σ pull·ρ_j, which make Σ B_ij [ρ_j]×.
+    double mxx = 0, mxy = 0, mxz = 0, myx = 0, myy = 0, myz = 0, mzx = 0, mzy = 0, mzz = 0, px = 0, py = 0, pz = 0;
+#pragma omp simd reduction(+ : energy, gx, gy, gz, xx, xy, xz, yy, yz, zz, mxx, mxy, mxz, myx, myy, myz, mzx, mzy, \
+                               mzz, px, py, pz)
     for (int j = first; j < last; ++j) {
         const auto [dx, dy, dz, value, pull, stiffness] =
             farTerm<plain>(x - c.x[j], y - c.y[j], z - c.z[j], q * c.charge[j], model);
@@ -70,23 +92,52 @@ double sweepRow(int i, int first, int last, const Columns c, const PairModel& mo
             xy += sx * dy, xz += sx * dz, yz += sy * dz;
             c.xx[j] += sx * dx + pull, c.yy[j] += sy * dy + pull, c.zz[j] += sz * dz + pull;
             c.xy[j] += sx * dy, c.xz[j] += sx * dz, c.yz[j] += sy * dz;
+            if constexpr (coupled) {
+                const double rx = c.rx[j], ry = c.ry[j], rz = c.rz[j];
+                const double ex = dy * rz - dz * ry, ey = dz * rx - dx * rz, ez = dx * ry - dy * rx;
+                mxx += sx * ex, mxy += sx * ey, mxz += sx * ez;
+                myx += sy * ex, myy += sy * ey, myz += sy * ez;
+                mzx += sz * ex, mzy += sz * ey, mzz += sz * ez;
+                px += pull * rx, py += pull * ry, pz += pull * rz;
+            }
         }
     }
     if constexpr (level >= Derivatives::First) c.gx[i] += gx, c.gy[i] += gy, c.gz[i] += gz;
     if constexpr (level == Derivatives::Second) {
         c.xx[i] += xx, c.xy[i] += xy, c.xz[i] += xz, c.yy[i] += yy, c.yz[i] += yz, c.zz[i] += zz;
-        if (coupling != nullptr) *coupling += {{xx, xy, xz}, {xy, yy, yz}, {xz, yz, zz}};
+        if constexpr (coupled) {
+            const Mat3 blocks{{xx, xy, xz}, {xy, yy, yz}, {xz, yz, zz}};
+            const Mat3 turned{{mxx, mxy - pz, mxz + py}, {myx + pz, myy, myz - px}, {mzx - py, mzy + px, mzz}};
+            *coupling += rigidCoupling({c.rx[i], c.ry[i], c.rz[i]}, blocks, turned);
+        }
     }
     return energy;
 }
 
-/// The groups' sums are taken over i < j; the other half of each pair of groups is the transpose.
+/// Writes a coupling into rows 6a to 6a + 5 and columns 6b to 6b + 5 of the matrix.
+void placeBlock(FarGroupCouplings& groups, int a, int b, const RigidCoupling& coupling) {
+    const std::array<const Mat3*, 4> parts{&coupling.tt, &coupling.tr, &coupling.rt, &coupling.rr};
+    for (int part = 0; part < 4; ++part) {
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t row = 6 * a + 3 * (part / 2) + k, column = 6 * b + 3 * (part % 2);
+            float* const values = groups.matrix.data() + row * groups.stride + column;
+            const Vec3 block = (*parts[part])[k];
+            values[0] = static_cast<float>(block.x);
+            values[1] = static_cast<float>(block.y);
+            values[2] = static_cast<float>(block.z);
+        }
+    }
+}
+
+/// A group's own sums were taken over i < j, and the pairs the other way round add the reversed coupling; seen from
+/// the higher group, each coupling is reversed.
 void completeGroupSums(FarGroupCouplings& groups) {
     for (int a = 0; a < groups.nGroups; ++a) {
+        RigidCoupling& own = groups.sum(a, a);
+        own += reversed(own);
         for (int b = a; b < groups.nGroups; ++b) {
-            const Mat3 whole = groups.sum(a, b) + transposed(groups.sum(b, a));
-            groups.sum(a, b) = whole;
-            groups.sum(b, a) = transposed(whole);
+            placeBlock(groups, a, b, groups.sum(a, b));
+            if (b != a) placeBlock(groups, b, a, reversed(groups.sum(a, b)));
         }
     }
 }
@@ -107,13 +158,14 @@ double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel m
         if (first >= ctx.nAtoms) continue;
         first -= first % vectorLanes;
         if (groups == nullptr) {
-            energy += sweepRow<plain, level>(i, first, columns.length, columns, model, nullptr);
+            energy += sweepRow<plain, level, false>(i, first, columns.length, columns, model, nullptr);
             continue;
         }
         const int size = groups->groupSize;
         for (int start = first; start < columns.length;) {
             const int end = std::min((start / size + 1) * size, columns.length);
-            energy += sweepRow<plain, level>(i, start, end, columns, model, &groups->sum(i / size, start / size));
+            energy += sweepRow<plain, level, level == Derivatives::Second>(
+                i, start, end, columns, model, &groups->sum(groups->groupOf(i), groups->groupOf(start)));
             start = end;
         }
     }
@@ -130,23 +182,57 @@ QLMIN_VECTORISED double dispatchRows(const FFContext& ctx, const Columns& column
     });
 }
 
-/// Sized for the molecule; null when no second derivatives are wanted, or only the diagonal blocks. The sums were
-/// cleared with the other second derivatives, before the evaluation began.
-FarGroupCouplings* groupsToFill(SparseHessian& hessian, int nAtoms, Derivatives level) {
+/// The inverse of a group's inertia, raised by a millionth of its trace so that a group on a line, or of one atom,
+/// has one: the turn about the line then comes out as zero, as the moves say nothing of it.
+Mat3 inverseInertia(const Mat3& inertia) {
+    const double raise = 1e-6 * trace(inertia) + 1e-12;
+    const Mat3 a = inertia + scaledIdentity(raise);
+    const Vec3 cx = vecCross(a.y, a.z), cy = vecCross(a.z, a.x), cz = vecCross(a.x, a.y);
+    return (1 / vecDot(a.x, cx)) * transposed(Mat3{cx, cy, cz});
+}
+
+/// Where the groups' rigid motions are measured from: each group's centroid.
+void placeGroups(FarGroupCouplings& groups, std::span<const Vec3> xyz) {
+    const int nAtoms = static_cast<int>(xyz.size());
+    groups.offsets.resize(xyz.size());
+    groups.inverseInertia.resize(groups.nGroups);
+    for (int group = 0; group < groups.nGroups; ++group) {
+        const int first = group * groups.groupSize, members = groups.membersOf(group, nAtoms);
+        const std::span<const Vec3> positions = xyz.subspan(first, members);
+        Vec3 centroid;
+        for (const Vec3 position : positions) centroid += position;
+        centroid *= 1.0 / members;
+        Mat3 inertia;
+        for (int k = 0; k < members; ++k) {
+            const Vec3 offset = positions[k] - centroid;
+            groups.offsets[first + k] = offset;
+            inertia += scaledIdentity(vecDot(offset, offset)) - outer(offset, offset);
+        }
+        groups.inverseInertia[group] = inverseInertia(inertia);
+    }
+}
+
+/// Sized for the molecule and placed at the point of evaluation; null when no second derivatives are wanted, or only
+/// the diagonal blocks. The sums were cleared with the other second derivatives, before the evaluation began.
+FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xyz, Derivatives level) {
     FarGroupCouplings& groups = hessian.farGroups;
     if (level != Derivatives::Second) return nullptr;
     if (!hessian.productsOnly) {
         groups = {};
         return nullptr;
     }
+    const int nAtoms = static_cast<int>(xyz.size());
     const int needed = (nAtoms + FarGroupCouplings::maxGroups - 1) / FarGroupCouplings::maxGroups;
     const int size = wholeVectors(std::max(needed, FarGroupCouplings::minGroupSize));
     const int count = (wholeVectors(nAtoms) + size - 1) / size;
     if (size != groups.groupSize || count != groups.nGroups) {
         groups.groupSize = size;
         groups.nGroups = count;
-        groups.sums.assign(static_cast<std::size_t>(count) * count, Mat3{});
+        groups.sums.assign(FarGroupCouplings::sumsFor(count), RigidCoupling{});
+        groups.stride = wholeVectors(6 * count);
+        groups.matrix.assign(static_cast<std::size_t>(6 * count) * groups.stride, 0.0F);
     }
+    placeGroups(groups, xyz);
     return &groups;
 }
 
@@ -156,8 +242,8 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at) {
     const PairModel model = pairModelOf(ctx, ForceField::Mmff94);
     if (model.charges.empty() || ctx.pairs.nFarPairs() == 0) return 0;
 
-    const Columns c = spreadIntoColumns(ctx.energy.farWork, at.xyz);
-    FarGroupCouplings* const groups = groupsToFill(at.hessian, ctx.nAtoms, at.level);
+    FarGroupCouplings* const groups = groupsToFill(at.hessian, at.xyz.first(ctx.nAtoms), at.level);
+    const Columns c = spreadIntoColumns(ctx.energy.farWork, at.xyz, groups);
     const double energy = dispatchRows(ctx, c, model, at.level, groups);
     for (int i = 0; at.level >= Derivatives::First && i < ctx.nAtoms; ++i) {
         at.gradient[i] += {c.gx[i], c.gy[i], c.gz[i]};

@@ -72,30 +72,56 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
     }
 }
 
-int membersOf(const FarGroupCouplings& groups, int group, std::size_t nAtoms) {
-    return std::min(groups.groupSize, static_cast<int>(nAtoms) - group * groups.groupSize);
-}
-
-/// The far pairs' couplings act between the groups' mean moves; their diagonal blocks are whole elsewhere.
-void takeMeanMoves(const FarGroupCouplings& groups, ProductWork& work) {
-    work.meanMoves.assign(groups.nGroups, Vec3{});
-    for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) {
-        work.meanMoves[atom / groups.groupSize] += work.cartesian[atom];
+/// The rigid motion of each group that fits its members' moves best, by least squares: the mean move, and the turn
+/// that the moves' angular momentum about the centroid asks for.
+void fitRigidMotions(const FarGroupCouplings& groups, ProductWork& work) {
+    const int nAtoms = static_cast<int>(work.cartesian.size());
+    work.groupMoves.assign(groups.nGroups, {});
+    for (int atom = 0; atom < nAtoms; ++atom) {
+        RigidMove& move = work.groupMoves[groups.groupOf(atom)];
+        move.shift += work.cartesian[atom];
+        move.turn += vecCross(groups.offsets[atom], work.cartesian[atom]);
     }
+    work.rigidMoves.assign(groups.stride, 0.0F);
     for (int group = 0; group < groups.nGroups; ++group) {
-        work.meanMoves[group] *= 1.0 / std::max(1, membersOf(groups, group, work.cartesian.size()));
+        const RigidMove& move = work.groupMoves[group];
+        const Vec3 shift = (1.0 / groups.membersOf(group, nAtoms)) * move.shift;
+        const Vec3 turn = groups.inverseInertia[group] * move.turn;
+        float* const values = work.rigidMoves.data() + 6L * group;
+        for (int k = 0; k < 3; ++k) {
+            values[k] = static_cast<float>(shift[k]);
+            values[k + 3] = static_cast<float>(turn[k]);
+        }
     }
 }
 
-void addFarCouplings(const FarGroupCouplings& groups, ProductWork& work) {
-    work.farPulls.assign(groups.nGroups, Vec3{});
-    for (int a = 0; a < groups.nGroups; ++a) {
-        Vec3 pull;
-        for (int b = 0; b < groups.nGroups; ++b) pull += groups.sum(a, b) * work.meanMoves[b];
-        work.farPulls[a] = (1.0 / std::max(1, membersOf(groups, a, work.cartesian.size()))) * pull;
+QLMIN_VECTORISED void multiplyCouplings(const FarGroupCouplings& groups, ProductWork& work) {
+    const float* const moves = work.rigidMoves.data();
+    work.rigidPulls.resize(6L * groups.nGroups);
+    for (std::size_t row = 0; row < work.rigidPulls.size(); ++row) {
+        const float* const values = groups.matrix.data() + row * groups.stride;
+        float sum = 0;
+#pragma omp simd reduction(+ : sum)
+        for (int k = 0; k < groups.stride; ++k) sum += values[k] * moves[k];
+        work.rigidPulls[row] = sum;
     }
-    for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) {
-        work.cartesian[atom] -= work.farPulls[atom / groups.groupSize];
+}
+
+/// The force and torque on each group, shared out as the transpose of the fit: the force evenly, and the torque as the
+/// turn that it would drive.
+void addFarCouplings(const FarGroupCouplings& groups, ProductWork& work) {
+    const int nAtoms = static_cast<int>(work.cartesian.size());
+    multiplyCouplings(groups, work);
+    work.groupPulls.resize(groups.nGroups);
+    for (int group = 0; group < groups.nGroups; ++group) {
+        const float* const values = work.rigidPulls.data() + 6L * group;
+        const Vec3 force{values[0], values[1], values[2]}, torque{values[3], values[4], values[5]};
+        work.groupPulls[group] = {(1.0 / groups.membersOf(group, nAtoms)) * force,
+                                  groups.inverseInertia[group] * torque};
+    }
+    for (int atom = 0; atom < nAtoms; ++atom) {
+        const RigidMove& pull = work.groupPulls[groups.groupOf(atom)];
+        work.cartesian[atom] -= pull.shift + vecCross(pull.turn, groups.offsets[atom]);
     }
 }
 
@@ -115,7 +141,7 @@ void multiplyPairs(const SparseHessian& hessian, ProductWork& work) {
 /// Replaces `work.cartesian` by its product with the Hessian.
 void multiply(const SparseHessian& hessian, ProductWork& work) {
     const FarGroupCouplings& groups = hessian.farGroups;
-    if (!groups.empty()) takeMeanMoves(groups, work);
+    if (!groups.empty()) fitRigidMotions(groups, work);
     multiplyPairs(hessian, work);
     if (!groups.empty()) addFarCouplings(groups, work);
 }

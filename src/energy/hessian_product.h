@@ -8,6 +8,11 @@
 
 namespace qlmin {
 
+/// A translation and a turn, in the variables of `RigidCoupling`.
+struct RigidMove {
+    Vec3 shift, turn;
+};
+
 /// Scratch space of `calcHD`, so that a product allocates nothing.
 struct ProductWork {
     explicit ProductWork(int nAtoms)
@@ -16,7 +21,8 @@ struct ProductWork {
     CountedVector<Vec3> cartesian;
     AlignedValues moves, sums;  ///< per atom x, y, z and a spare lane
     GroupedVectors groupedMoves, groupedSums;
-    CountedVector<Vec3> meanMoves, farPulls;  ///< per group of `FarGroupCouplings`
+    CountedVector<RigidMove> groupMoves, groupPulls;  ///< per group of `FarGroupCouplings`
+    CountedVector<float> rigidMoves, rigidPulls;      ///< the same, laid out as the couplings' matrix wants them
 };
 
 /// product = H · direction, with H the Hessian of the energy as a function of the variables: symmetry images and

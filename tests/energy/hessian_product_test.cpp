@@ -143,8 +143,8 @@ TEST(HessianProduct, OfAnOptimisationIsTheDerivativeOfTheGradientWhereNoPairIsFa
 
 TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
     std::mt19937 random(6);
-    // The far pairs couple groups of atoms through their mean moves: when each group moves as a whole, that is exact
-    // for what acts on a group, if not on each of its atoms.
+    // The far pairs couple the rigid motions of groups of atoms: when each group shifts and turns as a whole, that is
+    // exact for the force and the torque on each group, if not for each of its atoms.
     const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");
     FFContext& ctx = point.ctx();
     ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
@@ -152,19 +152,26 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
     ASSERT_GT(groups.nGroups, 2);
     ASSERT_GT(ctx.pairs.nFarPairs(), 0);
 
-    std::vector<Vec3> moves(groups.nGroups);
-    for (double& value : asDoubles(moves)) value = std::uniform_real_distribution(-1.0, 1.0)(random);
+    std::vector<Vec3> shifts(groups.nGroups), turns(groups.nGroups);
+    for (auto* moves : {&shifts, &turns}) {
+        for (double& value : asDoubles(*moves)) value = std::uniform_real_distribution(-1.0, 1.0)(random);
+    }
+    const auto groupOf = [&](std::size_t variable) { return groups.groupOf(ctx.variables.crdMap[variable].atom); };
+    const auto offsetOf = [&](std::size_t variable) { return groups.offsets[ctx.variables.crdMap[variable].atom]; };
     std::vector<Vec3> direction(ctx.variables.nVariableAtoms);
     for (std::size_t i = 0; i < direction.size(); ++i) {
-        direction[i] = moves[ctx.variables.crdMap[i].atom / groups.groupSize];
+        // Turns of a twentieth of a radian at most, so that the members move about as far as the shifts take them.
+        direction[i] = shifts[groupOf(i)] + 0.05 * vecCross(turns[groupOf(i)], offsetOf(i));
     }
     const std::vector<Vec3> difference = gradientDifference(point, direction);
     const std::vector<Vec3> product = productWith(ctx, direction);
-    std::vector<Vec3> actual(groups.nGroups), expected(groups.nGroups);
+    std::vector<Vec3> actual(2 * groups.nGroups), expected(2 * groups.nGroups);
     for (std::size_t i = 0; i < direction.size(); ++i) {
-        const int group = ctx.variables.crdMap[i].atom / groups.groupSize;
-        actual[group] += product[i];
-        expected[group] += difference[i];
+        const int group = groupOf(i);
+        actual[2 * group] += product[i];
+        expected[2 * group] += difference[i];
+        actual[2 * group + 1] += vecCross(offsetOf(i), product[i]);
+        expected[2 * group + 1] += vecCross(offsetOf(i), difference[i]);
     }
     expectNear(actual, expected, 1e-4);
 }
