@@ -162,7 +162,7 @@ State minimize(FFContext& ctx, const Stage& stage) {
     int iteration = molecule.cyclesUsed;
     const MinimizerStatus status =
         pcgMinimize(ctx, point.x, point.g, molecule.finalEnergy, iteration,
-                    {settings.tolE, settings.tolG, settings.tolB}, iterationLimit(stage, iteration));
+                    {settings.tolE, settings.tolG, settings.tolB}, iterationLimit(stage, iteration), stage.innerDepth);
     molecule.cyclesUsed = iteration;
     molecule.finalGradNorm = gradientNorm(ctx.variables, point.g);
     writeBack(ctx, point);

@@ -1,6 +1,7 @@
 // One stage of a run: set-up if needed, one call of the minimizer, and the results back in the molecule.
 #pragma once
 
+#include "minimizer/pcg_minimize.h"
 #include "qlmin.h"
 #include "support/state.h"
 
@@ -13,6 +14,7 @@ struct Stage {
     int nConstraints = 0;  ///< how many of the molecule's constraints are in force
     int cycleLimit = 0;
     int extraCycles = 0;  ///< granted when the limit is already used up
+    InnerDepth innerDepth = InnerDepth::Standard;
 };
 
 /// Updates the molecule's coordinates, `cyclesUsed`, `finalEnergy` and `finalGradNorm`. After a failed set-up the

@@ -34,8 +34,9 @@ constexpr ShiftRule preconditionerShift;
 /// the 250 cycles that a host gets at creation.
 constexpr double negativeCurvatureShare = 0.3;
 
-int iterationLimit(int nVariables) {
-    return std::min(static_cast<int>(std::sqrt(nVariables / 2.0)) + 10, nVariables - 1);
+int iterationLimit(int nVariables, InnerDepth depth) {
+    const int standard = static_cast<int>(std::sqrt(nVariables / 2.0)) + 10;
+    return std::min(depth == InnerDepth::Deep ? 2 * standard : standard, nVariables - 1);
 }
 
 /// Frozen atoms hold a molecule in place, and a point group leaves too few variables to describe a rigid motion.
@@ -72,9 +73,9 @@ public:
         if (floatsFreely(ctx)) body_ = rigidBodyOf(x, turnsFreely(ctx));
     }
 
-    DirectionResult run(bool steepestDescent) {
+    DirectionResult run(bool steepestDescent, InnerDepth depth) {
         start(steepestDescent);
-        result_.exit = iterate(steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables()));
+        result_.exit = iterate(steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables(), depth));
         if (result_.exit == InnerExit::NegativeCurvature) applyRemedy();
         if (!isTrustworthy()) rescale();
         return result_;
@@ -213,8 +214,8 @@ DirectionWork::DirectionWork(const FFContext& ctx)
       productWork(ctx.nAtoms) {}
 
 DirectionResult pcgDirection(const FFContext& ctx, std::span<const Vec3> x, std::span<const Vec3> g, std::span<Vec3> p,
-                             bool steepestDescent, DirectionWork& work) {
-    return InnerLoop(ctx, x, g, p, work).run(steepestDescent);
+                             bool steepestDescent, InnerDepth depth, DirectionWork& work) {
+    return InnerLoop(ctx, x, g, p, work).run(steepestDescent, depth);
 }
 
 }  // namespace qlmin

@@ -6,6 +6,7 @@
 
 #include "context/ff_context.h"
 #include "energy/hessian_product.h"
+#include "minimizer/pcg_minimize.h"
 #include "minimizer/sparse_factor.h"
 
 namespace qlmin {
@@ -41,6 +42,6 @@ struct DirectionWork {
 /// Writes the direction p at x, from the second derivatives in `ctx`; the spans hold the variables only.
 /// `steepestDescent` asks for a single step without the preconditioner.
 DirectionResult pcgDirection(const FFContext& ctx, std::span<const Vec3> x, std::span<const Vec3> g, std::span<Vec3> p,
-                             bool steepestDescent, DirectionWork& work);
+                             bool steepestDescent, InnerDepth depth, DirectionWork& work);
 
 }  // namespace qlmin

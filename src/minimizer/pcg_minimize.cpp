@@ -36,13 +36,15 @@ struct Workspace {
 
 class Minimizer {
 public:
-    Minimizer(FFContext& ctx, SearchPoint point, int& iteration, Tolerances tolerances, int cycleLimit)
+    Minimizer(FFContext& ctx, SearchPoint point, int& iteration, Tolerances tolerances, int cycleLimit,
+              InnerDepth depth)
         : ctx_(ctx),
           point_(point),
           x_(point.x.first(ctx.variables.nVariableAtoms)),
           g_(point.g.first(x_.size())),
           iteration_(iteration),
           tolerances_(tolerances),
+          depth_(depth),
           // The counter runs one past the limit.
           cycleLimit_(cycleLimit < 0 ? 2 * ctx.variables.nVariables()
                                      : std::min(cycleLimit, std::numeric_limits<int>::max() - 1)) {}
@@ -88,7 +90,7 @@ private:
         if (patternOutdated_ && !buildPreconditioner(work.inner.factor)) return MinimizerStatus::OutOfMemory;
 
         ++iteration_;
-        cycle_.direction = pcgDirection(ctx_, x_, g_, work.direction, steepestDescent_, work.inner);
+        cycle_.direction = pcgDirection(ctx_, x_, g_, work.direction, steepestDescent_, depth_, work.inner);
         if (isStopRequested()) {
             if (ctx_.printLevel >= 1) mmPrintf(" *** Termination request received. ***\n");
             return MinimizerStatus::Stopped;
@@ -244,6 +246,7 @@ private:
     std::span<Vec3> x_, g_;  ///< the variables alone
     int& iteration_;
     Tolerances tolerances_;
+    InnerDepth depth_;
     int cycleLimit_;
 
     Cycle cycle_;
@@ -261,10 +264,10 @@ private:
 }  // namespace
 
 MinimizerStatus pcgMinimize(FFContext& ctx, std::span<Vec3> x, std::span<Vec3> g, double& energy, int& iteration,
-                            Tolerances tolerances, int cycleLimit) {
+                            Tolerances tolerances, int cycleLimit, InnerDepth depth) {
     MinimizerStatus status = MinimizerStatus::OutOfMemory;
     guardAllocation("WARNING: out of memory in PCG-minimizer (1)\n", [&] {
-        status = Minimizer(ctx, {x, g, energy}, iteration, tolerances, cycleLimit).run();
+        status = Minimizer(ctx, {x, g, energy}, iteration, tolerances, cycleLimit, depth).run();
     });
     return status;
 }

@@ -11,6 +11,12 @@ struct Tolerances {
     double tolE, tolG, tolB;
 };
 
+/// How many steps the inner loop may take for one Newton step: floor(sqrt(n / 2)) + 10, or twice that. Where the
+/// minimizer works at the tolerances that were asked for, the steps are short and the model good, and a protein's soft
+/// directions are what remain: cut off at the shorter limit, the last stages of a kinase of 2,379 atoms ended every
+/// inner loop at it with its residual hardly lowered, and crawled.
+enum class InnerDepth { Standard, Deep };
+
 enum class MinimizerStatus {
     Converged = 0,  ///< also a single point
     Stopped = 1,
@@ -23,6 +29,6 @@ enum class MinimizerStatus {
 /// Minimises over the variables of `ctx`. `x` and `g` have an entry for every atom; however the call ends, they and
 /// `energy` belong to the last accepted point. `iteration` goes on counting from earlier stages. Throws nothing.
 MinimizerStatus pcgMinimize(FFContext& ctx, std::span<Vec3> x, std::span<Vec3> g, double& energy, int& iteration,
-                            Tolerances tolerances, int cycleLimit);
+                            Tolerances tolerances, int cycleLimit, InnerDepth depth = InnerDepth::Standard);
 
 }  // namespace qlmin
