@@ -134,9 +134,8 @@ State runPass(Run& run, bool groupChanged) {
         if (run.has(KeyFlag::Opt) && !run.has(KeyFlag::Partial)) centreMolecule(molecule);
     }
     if (run.mode != Mode::None && molecule.printLevel > 1) printStageHeading(run);
-    // The later stages of a mode work at the tolerances that were asked for.
-    const InnerDepth depth =
-        run.mode != Mode::None && run.precision.tolEGFactor == 1 ? InnerDepth::Deep : InnerDepth::Standard;
+    // The first stage of a mode walks a strained start down, where a long inner loop pays least.
+    const InnerDepth depth = run.mode != Mode::None && run.stage > 0 ? InnerDepth::Deep : InnerDepth::Standard;
     const State state =
         runMinimizeStage(molecule, {run.stage, molecule.nConstraints, molecule.maxCycles, extraCyclesFor(run), depth});
     molecule.cyclesUsed = molecule.progressIteration;  // not the iteration that a stop request cut short
