@@ -202,13 +202,8 @@ void placeGroups(FarGroupCouplings& groups, std::span<const Vec3> xyz) {
         Vec3 centroid;
         for (const Vec3 position : positions) centroid += position;
         centroid *= 1.0 / members;
-        Mat3 inertia;
-        for (int k = 0; k < members; ++k) {
-            const Vec3 offset = positions[k] - centroid;
-            groups.offsets[first + k] = offset;
-            inertia += scaledIdentity(vecDot(offset, offset)) - outer(offset, offset);
-        }
-        groups.inverseInertia[group] = inverseInertia(inertia);
+        for (int k = 0; k < members; ++k) groups.offsets[first + k] = positions[k] - centroid;
+        groups.inverseInertia[group] = inverseInertia(inertiaOf(positions, centroid));
     }
 }
 

@@ -16,10 +16,7 @@ RigidBody rigidBodyOf(std::span<const Vec3> x, bool turnsFreely) {
     RigidBody body{meanOf(x), {}, turnsFreely};
     if (!turnsFreely) return body;
     if (squaredLength(body.centre) < 1e-12) body.centre = {};
-    for (const Vec3 point : x) {
-        const Vec3 r = point - body.centre;
-        body.inertia += scaledIdentity(squaredLength(r)) - outer(r, r);
-    }
+    body.inertia = inertiaOf(x, body.centre);
     return body;
 }
 

@@ -80,6 +80,16 @@ constexpr Mat3 transposed(const Mat3& a) {
 /// about 1e-8 of the largest eigenvalue, whatever the scale of the entries.
 Mat3 positivePart(const Mat3& a);
 
+/// Σ |r|² 1 - r rᵀ over the points, with r measured from `centre`: the inertia of points that all weigh the same.
+inline Mat3 inertiaOf(std::span<const Vec3> points, Vec3 centre) {
+    Mat3 inertia;
+    for (const Vec3 point : points) {
+        const Vec3 r = point - centre;
+        inertia += scaledIdentity(squaredLength(r)) - outer(r, r);
+    }
+    return inertia;
+}
+
 // The host and LAPACK hold the same numbers as flat arrays of doubles.
 static_assert(sizeof(Vec3) == 3 * sizeof(double) && sizeof(Mat3) == 9 * sizeof(double));
 
