@@ -34,6 +34,14 @@ constexpr ShiftRule preconditionerShift;
 /// the 250 cycles that a host gets at creation.
 constexpr double negativeCurvatureShare = 0.3;
 
+/// The least curvature along a direction, in kcal/mol/Å² per Å² of its length, that the inner loop takes as positive.
+/// On a protein the model of the far pairs is good to about 1e-3 along the softest directions, and the step along one
+/// that curves less, rz / curvature, runs out a thousand times further than along the others: the loop's residual grew
+/// to a hundred times the gradient, and the line search cut the step back to a fifth. Taken as negative, such a
+/// direction is still followed downhill, as far as the remedy goes. Against 1e-6, a protein of 2,489 atoms took 197
+/// cycles in place of 247 and the slowest of 30 charged peptides 150 in place of 201; the others moved by a few.
+constexpr double leastCurvature = 1e-3;
+
 int iterationLimit(int nVariables, InnerDepth depth) {
     const int standard = static_cast<int>(std::sqrt(nVariables / 2.0)) + 10;
     return std::min(depth == InnerDepth::Deep ? 2 * standard : standard, nVariables - 1);
@@ -109,7 +117,7 @@ private:
         while (true) {
             calcHD(ctx_, d_, w_, work_.productWork);
             const double curvature = dot(d_, w_);
-            if (!(curvature > 1e-6 * dot(d_, d_))) return InnerExit::NegativeCurvature;
+            if (!(curvature > leastCurvature * dot(d_, d_))) return InnerExit::NegativeCurvature;
 
             const double previousModel = result_.modelChange;
             advance(rz / curvature);
