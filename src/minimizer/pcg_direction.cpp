@@ -34,8 +34,8 @@ constexpr ShiftRule preconditionerShift;
 /// the 250 cycles that a host gets at creation.
 constexpr double negativeCurvatureShare = 0.3;
 
-/// The least curvature along a direction, in kcal/mol/Å² per Å² of its length, that the inner loop takes as positive.
-/// On a protein the model of the far pairs is good to about 1e-3 along the softest directions, and the step along one
+/// The least curvature along a direction d, d·H·d / d·d in kcal/mol/Å², that the inner loop takes as positive. On a
+/// protein the model of the far pairs is good to about 1e-3 along the softest directions, and the step along one
 /// that curves less, rz / curvature, runs out a thousand times further than along the others: the loop's residual grew
 /// to a hundred times the gradient, and the line search cut the step back to a fifth. Taken as negative, such a
 /// direction is still followed downhill, as far as the remedy goes. Against 1e-6, a protein of 2,489 atoms took 197
