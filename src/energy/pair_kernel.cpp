@@ -52,6 +52,7 @@ struct Batch {
     Column<Row> rows;
     std::size_t first;  ///< the place of the first pair in the list
     int count, nRows;
+    bool switched;  ///< whether a pair lies where the van der Waals tail applies
 
     int paddedCount() const { return wholeVectors(count); }
     Vec3 separation(std::size_t k) const { return {separations[k].x, separations[k].y, separations[k].z}; }
@@ -61,8 +62,10 @@ struct Batch {
     void set(std::size_t k, Vec3 d, double qq, VdwPair pair) {
         separations[k] = {d.x, d.y, d.z, qq};
         wells[k] = {pair.vdwRStar, pair.vdwEps};
-        tails[k] = {pair.vdwSwitchCoeffs.c0, pair.vdwSwitchCoeffs.c1};
-        c2[k] = pair.vdwSwitchCoeffs.c2;
+    }
+    void setTail(std::size_t k, VdwSwitchCoeffs c) {
+        tails[k] = {c.c0, c.c1};
+        c2[k] = c.c2;
     }
 };
 
@@ -91,6 +94,17 @@ void gather(Batch& batch, std::span<const uint32_t> keys, const PairModel& model
     for (int k = batch.count; k < batch.paddedCount(); ++k) batch.set(k, {1, 0, 0}, 0, {});
 }
 
+/// The tails' coefficients, which only a batch with a pair in the switching region needs.
+void gatherTails(Batch& batch, const PairModel& model) {
+    const int* const vdwClass = model.parameters.vdwClass.data();
+    std::size_t k = 0;
+    for (const auto [i, end] : std::span(batch.rows).first(batch.nRows)) {
+        const VdwPair* const vdwRow = &model.parameters.vdwOfClasses(vdwClass[i], 0);
+        for (; k < end; ++k) batch.setTail(k, vdwRow[vdwClass[batch.j[k]]].vdwSwitchCoeffs);
+    }
+    for (int pad = batch.count; pad < batch.paddedCount(); ++pad) batch.setTail(pad, {});
+}
+
 void takeNearestImages(Batch& batch, const PeriodicBox& box) {
     for (int k = 0; k < batch.paddedCount(); ++k) {
         const Vec3 d = box.nearestImage(batch.separation(k));
@@ -117,26 +131,34 @@ Curve vdwCore(double r, double rStar, double eps) {
     return form == VdwForm::Buffered147 ? buffered147(r, rStar, eps) : lennardJones(r, rStar, eps);
 }
 
-/// Every pair goes through both van der Waals curves; this makes the one that does not apply vanish.
+/// Every pair goes through both van der Waals curves; this makes the one that does not apply vanish. The tail is worked
+/// out only in a batch that has a pair in the switching region, which a small molecule never has.
 void chooseVdwCurves(Batch& batch, const PairModel& model) {
     const int count = batch.paddedCount();
+    int switched = 0;
     for (int k = 0; k < count; ++k) {
         const double r = batch.r[k];
         const bool inCore = r <= model.vdwOn && r < model.vdwOff;
         batch.inCore[k] = inCore ? 1 : 0;
         batch.rCore[k] = inCore ? r : 1;
         batch.u[k] = inCore || r >= model.vdwOff ? 0 : model.vdwOff - r;
+        switched |= static_cast<int>(batch.u[k] != 0);
     }
+    batch.switched = switched != 0;
 }
 
 /// Adds to the derivatives of the charges, and turns the sum into what the atoms receive.
-template <VdwForm form, Derivatives level>
+template <VdwForm form, Derivatives level, bool switched>
 void evaluateVdw(Batch& batch) {
     const int count = batch.paddedCount();
     for (int k = 0; k < count; ++k) {
         const double r = batch.r[k];
-        const Curve curve = vdwCore<form>(batch.rCore[k], batch.wells[k].rStar, batch.inCore[k] * batch.wells[k].eps) +
-                            switchedVdw(batch.u[k], {batch.tails[k].c0, batch.tails[k].c1, batch.c2[k]});
+        const double u = batch.u[k];
+        const Curve core = vdwCore<form>(batch.rCore[k], batch.wells[k].rStar, batch.inCore[k] * batch.wells[k].eps);
+        // Without a switched pair every u is 0, and the tail would be ±0. Adding u in its place keeps each sum rounded
+        // as it is with the tail (the compiler cannot know that u is 0), so a batch gives the same bits either way.
+        const Curve curve = switched ? core + switchedVdw(u, {batch.tails[k].c0, batch.tails[k].c1, batch.c2[k]})
+                                     : core + Curve{u, u, u};
         batch.vdw[k] = curve.value;
 
         const double inverse = 1 / r;
@@ -156,7 +178,12 @@ PairEnergy evaluate(Batch& batch, const PairModel& model) {
                                [&](double r, double qq) { return coulomb(r + model.coulomb.buffer, qq); });
     }
     chooseVdwCurves(batch, model);
-    evaluateVdw<form, level>(batch);
+    if (batch.switched) {
+        gatherTails(batch, model);
+        evaluateVdw<form, level, true>(batch);
+    } else {
+        evaluateVdw<form, level, false>(batch);
+    }
 
     const int count = batch.paddedCount();
     double electrostatic = 0, vdw = 0;
