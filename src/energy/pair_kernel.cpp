@@ -52,7 +52,6 @@ struct Batch {
     Column<Row> rows;
     std::size_t first;  ///< the place of the first pair in the list
     int count, nRows;
-    bool switched;  ///< whether a pair lies where the van der Waals tail applies
 
     int paddedCount() const { return wholeVectors(count); }
     Vec3 separation(std::size_t k) const { return {separations[k].x, separations[k].y, separations[k].z}; }
@@ -131,9 +130,9 @@ Curve vdwCore(double r, double rStar, double eps) {
     return form == VdwForm::Buffered147 ? buffered147(r, rStar, eps) : lennardJones(r, rStar, eps);
 }
 
-/// Every pair goes through both van der Waals curves; this makes the one that does not apply vanish. The tail is worked
-/// out only in a batch that has a pair in the switching region, which a small molecule never has.
-void chooseVdwCurves(Batch& batch, const PairModel& model) {
+/// Every pair goes through both van der Waals curves; this makes the one that does not apply vanish. Says whether a
+/// pair lies in the switching region: only then is the tail worked out, and a small molecule has none there.
+bool chooseVdwCurves(Batch& batch, const PairModel& model) {
     const int count = batch.paddedCount();
     int switched = 0;
     for (int k = 0; k < count; ++k) {
@@ -144,7 +143,7 @@ void chooseVdwCurves(Batch& batch, const PairModel& model) {
         batch.u[k] = inCore || r >= model.vdwOff ? 0 : model.vdwOff - r;
         switched |= static_cast<int>(batch.u[k] != 0);
     }
-    batch.switched = switched != 0;
+    return switched != 0;
 }
 
 /// Adds to the derivatives of the charges, and turns the sum into what the atoms receive.
@@ -177,8 +176,7 @@ PairEnergy evaluate(Batch& batch, const PairModel& model) {
         evaluateCharges<level>(batch, model,
                                [&](double r, double qq) { return coulomb(r + model.coulomb.buffer, qq); });
     }
-    chooseVdwCurves(batch, model);
-    if (batch.switched) {
+    if (chooseVdwCurves(batch, model)) {
         gatherTails(batch, model);
         evaluateVdw<form, level, true>(batch);
     } else {
