@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/calculation.h"
+#include "app/checks.h"
 #include "app/mdl_reader.h"
 #include "app/mdl_writer.h"
 #include "app/options.h"
@@ -50,8 +51,20 @@ std::ofstream openOutput(const Options& options) {
     return output;
 }
 
+/// What the library would take without a word, though the result would mean little.
+void warnOfGaps(const Structure& structure, const std::string& about) {
+    if (const int nShort = atomsShortOfBonds(structure); nShort > 0) {
+        complaint() << about << nShort
+                    << (nShort == 1 ? " atom has fewer bonds than its valence"
+                                    : " atoms have fewer bonds than their valence")
+                    << ", and QLMin adds no hydrogens\n";
+    }
+    if (structure.drawnFlat) complaint() << about << "its coordinates are 2D, and a flat start stays flat\n";
+}
+
 bool runMolecule(Structure structure, long number, const Options& options, std::ofstream& output) {
     const std::string title = structure.name.empty() ? "molecule " + std::to_string(number) : structure.name;
+    warnOfGaps(structure, options.inputPath + ": " + title + ": ");
     const Outcome outcome = calculate(structure, options, interrupted);
     if (!outcome.succeeded) complaint() << options.inputPath << ": " << title << ": " << outcome.description << '\n';
     if (!outcome.energy) return false;

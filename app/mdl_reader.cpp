@@ -129,8 +129,18 @@ void readV2000Properties(Record& record, Structure& structure) {
     }
 }
 
+/// Files of other formats fail here first, so the complaint says what was expected.
+int atomCount(const Record& record, std::string_view counts) {
+    try {
+        return record.within(0, largestV2000Count, column(counts, 0, 3), "number of atoms");
+    } catch (const MdlError&) {
+        constexpr std::size_t shown = 40;
+        record.fail("not an MDL counts line: '" + std::string(trimmed(counts.substr(0, shown))) + "'");
+    }
+}
+
 void readV2000(Record& record, std::string_view counts, Structure& structure) {
-    structure.atoms.resize(record.within(0, largestV2000Count, column(counts, 0, 3), "number of atoms"));
+    structure.atoms.resize(atomCount(record, counts));
     structure.bonds.resize(record.within(0, largestV2000Count, column(counts, 3, 3), "number of bonds"));
     for (Atom& atom : structure.atoms) atom = readV2000Atom(record);
     for (Bond& bond : structure.bonds) {
@@ -233,7 +243,8 @@ void readFields(Record& record, Structure& structure) {
 Structure parse(Record record) {
     Structure structure;
     structure.name = trimmed(record.line("its counts line"));
-    record.line("its counts line");  // the program that wrote it
+    // The program that wrote it, and a date, then the dimensions in columns 21 and 22.
+    structure.drawnFlat = column(record.line("its counts line"), 20, 2) == "2D";
     record.line("its counts line");  // a comment
     const std::string_view counts = record.line("its counts line");
     if (counts.find("V3000") != std::string_view::npos) {

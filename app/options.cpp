@@ -30,7 +30,8 @@ Runs QLMin on every molecule of an MDL file (V2000 or V3000, with hydrogens and
   -o OUT.sdf   write the results, in the frame of the input, with the data items
                QLMIN_ENERGY (kcal/mol) and QLMIN_STATE
   --steps N    steps to take under the keyword DO_DYNAMICS (default 100)
-  KEYWORD      passed to the library (default: MMFF94 OPT PRINTLEV=1);
+  KEYWORD      passed to the library in place of the default, MMFF94 OPT
+               PRINTLEV=1 (nothing is optimised without OPT);
                MMFF_CN_TORSION_FIX is always added
   *PATH*JOB    the base path of the job's files; the property archive is written
                to JOB.cvproparc. Quote it, and give it last

@@ -26,6 +26,7 @@ struct Structure {
     std::vector<Atom> atoms;
     std::vector<Bond> bonds;
     std::vector<std::pair<std::string, std::string>> fields;  ///< the data items of an SD record
+    bool drawnFlat = false;                                   ///< the file says that its coordinates are 2D
     bool operator==(const Structure&) const = default;
 };
 

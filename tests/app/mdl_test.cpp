@@ -86,7 +86,7 @@ TEST(Mdl, ReadsBackWhatItWroteAtAnySize) {
 
 TEST(Mdl, NamesTheLineAndTheReasonAndGoesOn) {
     const std::pair<std::string, const char*> cases[] = {
-        {replaced(sampleV2000, "  3  2", "  x  2"), "4: bad number of atoms 'x'"},
+        {replaced(sampleV2000, "  3  2", "  x  2"), "4: not an MDL counts line: 'x  2'"},
         {replaced(sampleV2000, "2.2500", "   nan"), "5: bad coordinate 'nan'"},
         {replaced(sampleV2000, "Du", "Qq"), "6: bad element 'Qq'"},
         {replaced(sampleV2000, "  1  2  0", "  1  4  0"), "8: bad atom number '4'"},

@@ -81,12 +81,23 @@ TEST_F(Program, GoesOnAfterFailuresAndOwnsUpToThem) {
     folder.write("in.sdf", "broken\n\n\n  x\n$$$$\n" + sdf({"empty"}) + sdf(strained) + sdf(molecule("water")));
     EXPECT_EQ(qlmin("in.sdf OPT OPTCYCLE=3 -o out.sdf"), 1);
     EXPECT_EQ(folder.read("stderr"),
-              "qlmin: in.sdf:4: bad number of atoms 'x'\n"
+              "qlmin: in.sdf:4: not an MDL counts line: 'x'\n"
               "qlmin: in.sdf: empty: bad input\n"
               "qlmin: in.sdf: butanol: not converged\n");
     ASSERT_EQ(results().size(), 2U);
     EXPECT_EQ(field(results()[0], "QLMIN_STATE"), "not converged");
     EXPECT_EQ(field(results()[1], "QLMIN_STATE"), "succeeded");
+}
+
+TEST_F(Program, WarnsOfMissingHydrogensAndFlatCoordinates) {
+    const Structure bare{"bare", {{6, {0, 0, 0}}, {6, {1.5, 0, 0}}, {8, {2, 1.4, 0}}}, {{0, 1, 1}, {1, 2, 1}}};
+    std::string drawn = sdf(molecule("ethanol"));
+    drawn.replace(drawn.find("3D"), 2, "2D");
+    folder.write("in.sdf", sdf(bare) + drawn + sdf(molecule("water")));
+    EXPECT_EQ(qlmin("in.sdf MMFF94"), 0);
+    EXPECT_EQ(folder.read("stderr"),
+              "qlmin: in.sdf: bare: 3 atoms have fewer bonds than their valence, and QLMin adds no hydrogens\n"
+              "qlmin: in.sdf: ethanol: its coordinates are 2D, and a flat start stays flat\n");
 }
 
 TEST_F(Program, ExplainsABadCommandLine) {
