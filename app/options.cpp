@@ -33,8 +33,9 @@ Runs QLMin on every molecule of an MDL file (V2000 or V3000, with hydrogens and
   KEYWORD      passed to the library in place of the default, MMFF94 OPT
                PRINTLEV=1 (nothing is optimised without OPT);
                MMFF_CN_TORSION_FIX is always added
-  *PATH*JOB    the base path of the job's files; the property archive is written
-               to JOB.cvproparc. Quote it, and give it last
+  *PATH*JOB    the base path of the job's files: CHARMM reads JOBCHARMM.cvp,
+               and the property archive is written to JOB.cvproparc. Quote it,
+               and give it last
   --help       print this text
 
 Ctrl-C ends the run after its current iteration and keeps the geometry reached.
