@@ -1,6 +1,8 @@
-// The stand-in host's reader. What it accepts must make a record, and survive being written and read again.
+// The stand-in host's reader. What it accepts must make a record, pass the program's checks, and survive being
+// written and read again.
 #include <sstream>
 
+#include "app/checks.h"
 #include "app/mdl_reader.h"
 #include "app/mdl_writer.h"
 #include "fuzz/harness.h"
@@ -40,6 +42,7 @@ void tryInput(const std::string& input, const test::ScratchJob& /*job*/) {
         }
         if (!structure) return;
         requireRoundTrip(*structure);
+        require(app::atomsShortOfBonds(*structure) <= static_cast<int>(structure->atoms.size()), "a count of atoms");
         requireDocumented(app::makeRecord(*structure, "").state);
     }
 }
