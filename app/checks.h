@@ -5,8 +5,8 @@
 
 namespace app {
 
-/// The atoms whose bonds add up to less than the lowest valence of their element and charge: hydrogens that the file
-/// leaves to be understood. An aromatic bond counts one and a half.
+/// How many atoms have bonds that add up to less than the lowest valence of their element and charge, as when a file
+/// leaves its hydrogens to be understood. An aromatic bond counts one and a half.
 int atomsShortOfBonds(const Structure& structure);
 
 }  // namespace app
