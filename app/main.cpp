@@ -1,4 +1,5 @@
 // qlmin: a small host that runs the library on the molecules of an MDL file.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -59,7 +60,10 @@ void warnOfGaps(const Structure& structure, const std::string& about) {
                                     : " atoms have fewer bonds than their valence")
                     << ", and QLMin adds no hydrogens\n";
     }
-    if (structure.drawnFlat) complaint() << about << "its coordinates are 2D, and a flat start stays flat\n";
+    // Some programs mark 3D coordinates as 2D; a drawing has no depth.
+    const bool drawn = structure.drawnFlat &&
+                       std::ranges::all_of(structure.atoms, [](const Atom& atom) { return atom.position[2] == 0; });
+    if (drawn) complaint() << about << "its coordinates are 2D, and a flat start stays flat\n";
 }
 
 bool runMolecule(Structure structure, long number, const Options& options, std::ofstream& output) {

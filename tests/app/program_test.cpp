@@ -91,9 +91,13 @@ TEST_F(Program, GoesOnAfterFailuresAndOwnsUpToThem) {
 
 TEST_F(Program, WarnsOfMissingHydrogensAndFlatCoordinates) {
     const Structure bare{"bare", {{6, {0, 0, 0}}, {6, {1.5, 0, 0}}, {8, {2, 1.4, 0}}}, {{0, 1, 1}, {1, 2, 1}}};
-    std::string drawn = sdf(molecule("ethanol"));
+    Structure flat = molecule("ethanol");
+    for (app::Atom& atom : flat.atoms) atom.position[2] = 0;
+    std::string drawn = sdf(flat);
     drawn.replace(drawn.find("3D"), 2, "2D");
-    folder.write("in.sdf", sdf(bare) + drawn + sdf(molecule("water")));
+    std::string mismarked = sdf(molecule("methane"));  // a 2D mark on coordinates with depth is a slip
+    mismarked.replace(mismarked.find("3D"), 2, "2D");
+    folder.write("in.sdf", sdf(bare) + drawn + mismarked);
     EXPECT_EQ(qlmin("in.sdf MMFF94"), 0);
     EXPECT_EQ(folder.read("stderr"),
               "qlmin: in.sdf: bare: 3 atoms have fewer bonds than their valence, and QLMin adds no hydrogens\n"
