@@ -68,9 +68,10 @@ void warnOfGaps(const Structure& structure, const std::string& about) {
 
 bool runMolecule(Structure structure, long number, const Options& options, std::ofstream& output) {
     const std::string title = structure.name.empty() ? "molecule " + std::to_string(number) : structure.name;
-    warnOfGaps(structure, options.inputPath + ": " + title + ": ");
+    const std::string about = options.inputPath + ": " + title + ": ";
+    warnOfGaps(structure, about);
     const Outcome outcome = calculate(structure, options, interrupted);
-    if (!outcome.succeeded) complaint() << options.inputPath << ": " << title << ": " << outcome.description << '\n';
+    if (!outcome.succeeded) complaint() << about << outcome.description << '\n';
     if (!outcome.energy) return false;
 
     const std::string energy = std::to_string(*outcome.energy);
