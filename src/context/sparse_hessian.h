@@ -40,36 +40,66 @@ inline RigidCoupling reversed(const RigidCoupling& a) {
     return {transposed(a.tt), transposed(a.rt), transposed(a.tr), transposed(a.rr)};
 }
 
-/// The far pairs keep only their atoms' diagonal blocks, which miss what they resist when whole regions of a protein
-/// move together. What is kept for that: the far pairs' blocks seen through the rigid motions of groups of atoms that
-/// lie next to each other in the numbering, as a residue's do, so that a product can apply them to the rigid motion
-/// that fits each group's moves best. Translations alone miss a group's dipole turning in the field of the others,
-/// and on a protein's softest directions that made the curvature come out negative where it is positive.
-struct FarGroupCouplings {
-    /// Atoms per group; a whole number of vectors, and enough that there are at most `maxGroups`.
-    int groupSize = 0;
+/// Atoms that lie next to each other in the numbering, as a residue's do, taken `groupSize` at a time, with where
+/// each group's rigid motion is measured from: its centroid.
+struct AtomGroups {
+    int groupSize = 0;  ///< a whole number of vectors
     int nGroups = 0;
-    /// [a][b] for a <= b, row after row: the far pairs i < j with i in a and j in b. Seen from b, the coupling is
-    /// reversed; a group's own sums the pairs both ways round, once the evaluation has completed it.
-    CountedVector<RigidCoupling> sums;
-    /// The completed couplings as one symmetric matrix of 6·nGroups rows, a group's shift and then its turn, each row
-    /// `stride` values long. A product streams all of it, so it is kept in single precision.
-    CountedVector<float> matrix;
-    int stride = 0;
+    CountedVector<Vec3> centroids;
     CountedVector<Vec3> offsets;         ///< of each atom from its group's centroid, where the sums were made
     CountedVector<Mat3> inverseInertia;  ///< of each group, Σ |ρ|² 1 - ρ ρᵀ over its members, in Å⁻²
 
-    static constexpr int minGroupSize = 16;
-    static constexpr int maxGroups = 384;  ///< 21 MB of sums and 21 MB of matrix for the largest molecules
+    int groupOf(int atom) const { return atom / groupSize; }
+    int membersOf(int group, int nAtoms) const { return std::min(groupSize, nAtoms - group * groupSize); }
+};
+
+/// One pair of fine groups' coupling as the product reads it: the 6 x 6 matrix in rows padded to a whole vector.
+struct alignas(32) FineCouplingBlock {
+    static constexpr int width = 8;
+    float rows[6][width];
+};
+
+/// The far pairs keep only their atoms' diagonal blocks, which miss what they resist when whole regions of a protein
+/// move together. What is kept for that: the far pairs' blocks seen through the rigid motions of groups of atoms, so
+/// that a product can apply them to the rigid motion that fits each group's moves best. Translations alone miss a
+/// group's dipole turning in the field of the others, and on a protein's softest directions that made the curvature
+/// come out negative where it is positive.
+///
+/// The rigid model errs most where two groups are close, for there an atom of one group is hardly further from the
+/// other group than that group is wide; on the soft directions that end a protein's inner iterations, its curvature
+/// then came out negative where the exact far pairs give a positive one. So pairs of small groups whose centroids lie
+/// within `fineReach` of each other couple through their own rigid motions, and all other far pairs through those of
+/// groups `coarseFactor` times as large. On those directions of a kinase, that recovered nine tenths of what the
+/// exact far pairs add, more than small groups everywhere, in less than half of their storage.
+struct FarGroupCouplings {
+    static constexpr int minFineSize = 8;
+    static constexpr int coarseFactor = 4;
+    static constexpr int maxCoarseGroups = 384;  ///< 21 MB of coarse sums and 21 MB of matrix at the most
+    static constexpr double fineReach = 20;      ///< in Å, between the centroids of two fine groups
+
+    AtomGroups fine, coarse;
+
+    /// The pairs of fine groups a <= b within reach, row after row: b = fineColumns[place] for the places from
+    /// fineRowStart[a] to fineRowStart[a + 1], in ascending order. The sums are over the far pairs i < j with i in a
+    /// and j in b; a group's own sums the pairs both ways round, once the evaluation has completed it.
+    CountedVector<int> fineRowStart, fineColumns;
+    CountedVector<RigidCoupling> fineSums;
+    CountedVector<FineCouplingBlock> fineBlocks;  ///< the completed sums, in single precision
+
+    /// [a][b] for a <= b, row after row, over the far pairs i < j with i in a and j in b that no pair of fine groups
+    /// took. Seen from b, the coupling is reversed.
+    CountedVector<RigidCoupling> coarseSums;
+    /// The completed coarse couplings as one symmetric matrix of 6·nGroups rows, a group's shift and then its turn,
+    /// each row `stride` values long. A product streams all of it, so it is kept in single precision.
+    CountedVector<float> coarseMatrix;
+    int stride = 0;
 
     static std::size_t sumsFor(int nGroups) { return static_cast<std::size_t>(nGroups) * (nGroups + 1) / 2; }
-    bool empty() const { return nGroups == 0; }
-    RigidCoupling& sum(int a, int b) { return sums[place(a, b)]; }
-    const RigidCoupling& sum(int a, int b) const { return sums[place(a, b)]; }
-    int groupOf(int atom) const { return atom / groupSize; }
-    /// Of [a][b] among the sums: the rows before a's hold nGroups, nGroups - 1, ... couplings.
-    std::size_t place(int a, int b) const { return sumsFor(nGroups) - sumsFor(nGroups - a) + (b - a); }
-    int membersOf(int group, int nAtoms) const { return std::min(groupSize, nAtoms - group * groupSize); }
+    bool empty() const { return coarse.nGroups == 0; }
+    RigidCoupling& coarseSum(int a, int b) { return coarseSums[place(a, b)]; }
+    const RigidCoupling& coarseSum(int a, int b) const { return coarseSums[place(a, b)]; }
+    /// Of [a][b] among the coarse sums: the rows before a's hold nGroups, nGroups - 1, ... couplings.
+    std::size_t place(int a, int b) const { return sumsFor(coarse.nGroups) - sumsFor(coarse.nGroups - a) + (b - a); }
 };
 
 /// Row a holds the atom's own block, whole, and then ∂²E/∂x_a ∂x_b for its partners b > a in ascending order.

@@ -15,26 +15,35 @@ namespace {
 
 /// The atoms as one array per quantity, padded to whole vectors.
 struct Columns {
-    static constexpr int count = 16;
+    static constexpr int count = 19;
 
     int length;
     double *x, *y, *z;
     double* charge;  ///< as the current row sees it
     double *gx, *gy, *gz;
     double *xx, *xy, *xz, *yy, *yz, *zz;
-    double *rx, *ry, *rz;  ///< offset from the centroid of the atom's group, when there are groups
+    // Offsets from the centroids of the atom's fine and coarse groups, when there are groups.
+    double *fx, *fy, *fz, *cx, *cy, *cz;
+};
+
+/// The columns of one level's offsets.
+struct Offsets {
+    const double *x, *y, *z;
+
+    Vec3 operator[](int atom) const { return {x[atom], y[atom], z[atom]}; }
 };
 
 Columns spreadIntoColumns(CountedVector<double>& work, std::span<const Vec3> xyz, const FarGroupCouplings* groups) {
     const int length = wholeVectors(static_cast<int>(xyz.size()));
     work.assign(static_cast<std::size_t>(Columns::count) * length, 0);
     auto next = [column = work.data(), length]() mutable { return std::exchange(column, column + length); };
-    const Columns c{length, next(), next(), next(), next(), next(), next(), next(), next(),
-                    next(), next(), next(), next(), next(), next(), next(), next()};
+    const Columns c{length, next(), next(), next(), next(), next(), next(), next(), next(), next(),
+                    next(), next(), next(), next(), next(), next(), next(), next(), next(), next()};
     for (std::size_t i = 0; i < xyz.size(); ++i) c.x[i] = xyz[i].x, c.y[i] = xyz[i].y, c.z[i] = xyz[i].z;
-    for (std::size_t i = 0; groups != nullptr && i < groups->offsets.size(); ++i) {
-        const Vec3 offset = groups->offsets[i];
-        c.rx[i] = offset.x, c.ry[i] = offset.y, c.rz[i] = offset.z;
+    for (std::size_t i = 0; groups != nullptr && i < xyz.size(); ++i) {
+        const Vec3 fine = groups->fine.offsets[i], coarse = groups->coarse.offsets[i];
+        c.fx[i] = fine.x, c.fy[i] = fine.y, c.fz[i] = fine.z;
+        c.cx[i] = coarse.x, c.cy[i] = coarse.y, c.cz[i] = coarse.z;
     }
     return c;
 }
@@ -69,9 +78,10 @@ FarTerm farTerm(double dx, double dy, double dz, double qq, const PairModel& mod
 }
 
 /// Row i against the atoms from `first` to `last`; with second derivatives, what the pairs add to the coupling of
-/// their groups goes to `coupling` when there is one.
+/// their groups, whose members lie at `offsets` from their centroids, goes to `coupling` when there is one.
 template <bool plain, Derivatives level, bool coupled>
-double sweepRow(int i, int first, int last, const Columns c, const PairModel& model, RigidCoupling* coupling) {
+double sweepRow(int i, int first, int last, const Columns c, const PairModel& model, Offsets offsets,
+                RigidCoupling* coupling) {
     const double x = c.x[i], y = c.y[i], z = c.z[i], q = coulombConstant * model.charges[i];
     double energy = 0, gx = 0, gy = 0, gz = 0, xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
     // Σ stiffness·d (d × ρ_j)ᵀ and Σ pull·ρ_j, which make Σ B_ij [ρ_j]×.
@@ -93,7 +103,7 @@ double sweepRow(int i, int first, int last, const Columns c, const PairModel& mo
             c.xx[j] += sx * dx + pull, c.yy[j] += sy * dy + pull, c.zz[j] += sz * dz + pull;
             c.xy[j] += sx * dy, c.xz[j] += sx * dz, c.yz[j] += sy * dz;
             if constexpr (coupled) {
-                const double rx = c.rx[j], ry = c.ry[j], rz = c.rz[j];
+                const double rx = offsets.x[j], ry = offsets.y[j], rz = offsets.z[j];
                 const double ex = dy * rz - dz * ry, ey = dz * rx - dx * rz, ez = dx * ry - dy * rx;
                 mxx += sx * ex, mxy += sx * ey, mxz += sx * ez;
                 myx += sy * ex, myy += sy * ey, myz += sy * ez;
@@ -108,38 +118,83 @@ double sweepRow(int i, int first, int last, const Columns c, const PairModel& mo
         if constexpr (coupled) {
             const Mat3 blocks{{xx, xy, xz}, {xy, yy, yz}, {xz, yz, zz}};
             const Mat3 turned{{mxx, mxy - pz, mxz + py}, {myx + pz, myy, myz - px}, {mzx - py, mzy + px, mzz}};
-            *coupling += rigidCoupling({c.rx[i], c.ry[i], c.rz[i]}, blocks, turned);
+            *coupling += rigidCoupling(offsets[i], blocks, turned);
         }
     }
     return energy;
 }
 
-/// Writes a coupling into rows 6a to 6a + 5 and columns 6b to 6b + 5 of the matrix.
-void placeBlock(FarGroupCouplings& groups, int a, int b, const RigidCoupling& coupling) {
+/// The 6 x 6 matrix of a coupling, row by row: 3 · (part / 2) + k, from column 3 · (part % 2) on.
+template <class Write>
+void forEachRow(const RigidCoupling& coupling, Write&& write) {
     const std::array<const Mat3*, 4> parts{&coupling.tt, &coupling.tr, &coupling.rt, &coupling.rr};
     for (int part = 0; part < 4; ++part) {
-        for (int k = 0; k < 3; ++k) {
-            const std::size_t row = 6 * a + 3 * (part / 2) + k, column = 6 * b + 3 * (part % 2);
-            float* const values = groups.matrix.data() + row * groups.stride + column;
-            const Vec3 block = (*parts[part])[k];
-            values[0] = static_cast<float>(block.x);
-            values[1] = static_cast<float>(block.y);
-            values[2] = static_cast<float>(block.z);
-        }
+        for (int k = 0; k < 3; ++k) write(3 * (part / 2) + k, 3 * (part % 2), (*parts[part])[k]);
     }
+}
+
+void store(float* values, Vec3 row) {
+    values[0] = static_cast<float>(row.x);
+    values[1] = static_cast<float>(row.y);
+    values[2] = static_cast<float>(row.z);
+}
+
+/// Writes a coupling into rows 6a to 6a + 5 and columns 6b to 6b + 5 of the coarse matrix.
+void placeBlock(FarGroupCouplings& groups, int a, int b, const RigidCoupling& coupling) {
+    forEachRow(coupling, [&](int row, int column, Vec3 values) {
+        store(groups.coarseMatrix.data() + (6L * a + row) * groups.stride + 6L * b + column, values);
+    });
 }
 
 /// A group's own sums were taken over i < j, and the pairs the other way round add the reversed coupling; seen from
 /// the higher group, each coupling is reversed.
 void completeGroupSums(FarGroupCouplings& groups) {
-    for (int a = 0; a < groups.nGroups; ++a) {
-        RigidCoupling& own = groups.sum(a, a);
-        own += reversed(own);
-        for (int b = a; b < groups.nGroups; ++b) {
-            placeBlock(groups, a, b, groups.sum(a, b));
-            if (b != a) placeBlock(groups, b, a, reversed(groups.sum(a, b)));
+    for (int a = 0; a < groups.fine.nGroups; ++a) {
+        for (int place = groups.fineRowStart[a]; place < groups.fineRowStart[a + 1]; ++place) {
+            RigidCoupling& sum = groups.fineSums[place];
+            if (groups.fineColumns[place] == a) sum += reversed(sum);
+            FineCouplingBlock& block = groups.fineBlocks[place];
+            forEachRow(sum, [&](int row, int column, Vec3 values) { store(&block.rows[row][column], values); });
         }
     }
+    for (int a = 0; a < groups.coarse.nGroups; ++a) {
+        RigidCoupling& own = groups.coarseSum(a, a);
+        own += reversed(own);
+        for (int b = a; b < groups.coarse.nGroups; ++b) {
+            placeBlock(groups, a, b, groups.coarseSum(a, b));
+            if (b != a) placeBlock(groups, b, a, reversed(groups.coarseSum(a, b)));
+        }
+    }
+}
+
+/// Row i's far pairs from `first` on, each added to the coupling of the finest pair of groups that holds it: the
+/// fine groups' where they are within reach, else the coarse groups', a run of fine groups at a time.
+template <bool plain, Derivatives level>
+double sweepCoupledRow(int i, int first, const Columns& c, const PairModel& model, FarGroupCouplings& groups) {
+    constexpr bool coupled = level == Derivatives::Second;
+    const Offsets fine{c.fx, c.fy, c.fz}, coarse{c.cx, c.cy, c.cz};
+    const int fineSize = groups.fine.groupSize, coarseSize = groups.coarse.groupSize;
+    const int coarseRow = groups.coarse.groupOf(i);
+    const int fineRow = groups.fine.groupOf(i);
+    int place = groups.fineRowStart[fineRow];
+    const int rowEnd = groups.fineRowStart[fineRow + 1];
+    double energy = 0;
+    for (int start = first; start < c.length;) {
+        const int group = start / fineSize;
+        while (place < rowEnd && groups.fineColumns[place] < group) ++place;
+        if (place < rowEnd && groups.fineColumns[place] == group) {
+            const int end = std::min((group + 1) * fineSize, c.length);
+            energy += sweepRow<plain, level, coupled>(i, start, end, c, model, fine, &groups.fineSums[place]);
+            start = end;
+            continue;
+        }
+        const int nextFine = place < rowEnd ? groups.fineColumns[place] * fineSize : c.length;
+        const int end = std::min({(start / coarseSize + 1) * coarseSize, nextFine, c.length});
+        energy += sweepRow<plain, level, coupled>(i, start, end, c, model, coarse,
+                                                  &groups.coarseSum(coarseRow, start / coarseSize));
+        start = end;
+    }
+    return energy;
 }
 
 template <bool plain, Derivatives level>
@@ -157,17 +212,9 @@ double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel m
         while (first < ctx.nAtoms && charge[first] == 0) ++first;
         if (first >= ctx.nAtoms) continue;
         first -= first % vectorLanes;
-        if (groups == nullptr) {
-            energy += sweepRow<plain, level, false>(i, first, columns.length, columns, model, nullptr);
-            continue;
-        }
-        const int size = groups->groupSize;
-        for (int start = first; start < columns.length;) {
-            const int end = std::min((start / size + 1) * size, columns.length);
-            energy += sweepRow<plain, level, level == Derivatives::Second>(
-                i, start, end, columns, model, &groups->sum(groups->groupOf(i), groups->groupOf(start)));
-            start = end;
-        }
+        energy += groups == nullptr
+                      ? sweepRow<plain, level, false>(i, first, columns.length, columns, model, {}, nullptr)
+                      : sweepCoupledRow<plain, level>(i, first, columns, model, *groups);
     }
     if (groups != nullptr) completeGroupSums(*groups);
     return energy;
@@ -191,24 +238,47 @@ Mat3 inverseInertia(const Mat3& inertia) {
     return (1 / vecDot(a.x, cx)) * transposed(Mat3{cx, cy, cz});
 }
 
-/// Where the groups' rigid motions are measured from: each group's centroid.
-void placeGroups(FarGroupCouplings& groups, std::span<const Vec3> xyz) {
+/// Sizes one level of groups for the molecule and measures them at its present positions.
+void placeGroups(AtomGroups& groups, int size, std::span<const Vec3> xyz) {
     const int nAtoms = static_cast<int>(xyz.size());
+    groups.groupSize = size;
+    groups.nGroups = (wholeVectors(nAtoms) + size - 1) / size;
+    groups.centroids.resize(groups.nGroups);
     groups.offsets.resize(xyz.size());
     groups.inverseInertia.resize(groups.nGroups);
     for (int group = 0; group < groups.nGroups; ++group) {
-        const int first = group * groups.groupSize, members = groups.membersOf(group, nAtoms);
+        const int first = group * size, members = groups.membersOf(group, nAtoms);
         const std::span<const Vec3> positions = xyz.subspan(first, members);
         Vec3 centroid;
         for (const Vec3 position : positions) centroid += position;
         centroid *= 1.0 / members;
         for (int k = 0; k < members; ++k) groups.offsets[first + k] = positions[k] - centroid;
+        groups.centroids[group] = centroid;
         groups.inverseInertia[group] = inverseInertia(inertiaOf(positions, centroid));
     }
 }
 
+/// Which pairs of fine groups are within reach of each other, with their sums cleared.
+void findFinePairs(FarGroupCouplings& groups) {
+    const AtomGroups& fine = groups.fine;
+    groups.fineRowStart.resize(fine.nGroups + 1);
+    groups.fineColumns.clear();
+    for (int a = 0; a < fine.nGroups; ++a) {
+        groups.fineRowStart[a] = static_cast<int>(groups.fineColumns.size());
+        for (int b = a; b < fine.nGroups; ++b) {
+            const Vec3 apart = fine.centroids[b] - fine.centroids[a];
+            if (vecDot(apart, apart) <= FarGroupCouplings::fineReach * FarGroupCouplings::fineReach) {
+                groups.fineColumns.push_back(b);
+            }
+        }
+    }
+    groups.fineRowStart[fine.nGroups] = static_cast<int>(groups.fineColumns.size());
+    groups.fineSums.assign(groups.fineColumns.size(), RigidCoupling{});
+    groups.fineBlocks.assign(groups.fineColumns.size(), FineCouplingBlock{});
+}
+
 /// Sized for the molecule and placed at the point of evaluation; null when no second derivatives are wanted, or only
-/// the diagonal blocks. The sums were cleared with the other second derivatives, before the evaluation began.
+/// the diagonal blocks. The coarse sums were cleared with the other second derivatives, before the evaluation began.
 FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xyz, Derivatives level) {
     FarGroupCouplings& groups = hessian.farGroups;
     if (level != Derivatives::Second) return nullptr;
@@ -217,17 +287,19 @@ FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xy
         return nullptr;
     }
     const int nAtoms = static_cast<int>(xyz.size());
-    const int needed = (nAtoms + FarGroupCouplings::maxGroups - 1) / FarGroupCouplings::maxGroups;
-    const int size = wholeVectors(std::max(needed, FarGroupCouplings::minGroupSize));
-    const int count = (wholeVectors(nAtoms) + size - 1) / size;
-    if (size != groups.groupSize || count != groups.nGroups) {
-        groups.groupSize = size;
-        groups.nGroups = count;
-        groups.sums.assign(FarGroupCouplings::sumsFor(count), RigidCoupling{});
+    const int needed = (nAtoms + FarGroupCouplings::maxCoarseGroups - 1) / FarGroupCouplings::maxCoarseGroups;
+    constexpr int least = FarGroupCouplings::coarseFactor * FarGroupCouplings::minFineSize;
+    const int coarseSize = (std::max(needed, least) + least - 1) / least * least;
+    const int previous = groups.coarse.nGroups;
+    placeGroups(groups.coarse, coarseSize, xyz);
+    placeGroups(groups.fine, coarseSize / FarGroupCouplings::coarseFactor, xyz);
+    if (groups.coarse.nGroups != previous) {
+        const int count = groups.coarse.nGroups;
+        groups.coarseSums.assign(FarGroupCouplings::sumsFor(count), RigidCoupling{});
         groups.stride = wholeVectors(6 * count);
-        groups.matrix.assign(static_cast<std::size_t>(6 * count) * groups.stride, 0.0F);
+        groups.coarseMatrix.assign(static_cast<std::size_t>(6 * count) * groups.stride, 0.0F);
     }
-    placeGroups(groups, xyz);
+    findFinePairs(groups);
     return &groups;
 }
 

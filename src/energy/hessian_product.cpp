@@ -73,21 +73,23 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
 }
 
 /// The rigid motion of each group that fits its members' moves best, by least squares: the mean move, and the turn
-/// that the moves' angular momentum about the centroid asks for.
-void fitRigidMotions(const FarGroupCouplings& groups, ProductWork& work) {
-    const int nAtoms = static_cast<int>(work.cartesian.size());
-    work.groupMoves.assign(groups.nGroups, {});
+/// that the moves' angular momentum about the centroid asks for. Group g's 6 values go to `width` · g on.
+void fitRigidMotions(const AtomGroups& groups, std::span<const Vec3> cartesian, RigidWork& work, int width,
+                     std::size_t length) {
+    const int nAtoms = static_cast<int>(cartesian.size());
+    work.moves.assign(groups.nGroups, {});
     for (int atom = 0; atom < nAtoms; ++atom) {
-        RigidMove& move = work.groupMoves[groups.groupOf(atom)];
-        move.shift += work.cartesian[atom];
-        move.turn += vecCross(groups.offsets[atom], work.cartesian[atom]);
+        RigidMove& move = work.moves[groups.groupOf(atom)];
+        move.shift += cartesian[atom];
+        move.turn += vecCross(groups.offsets[atom], cartesian[atom]);
     }
-    work.rigidMoves.assign(groups.stride, 0.0F);
+    work.rigidMoves.assign(length, 0.0F);
+    work.rigidPulls.assign(length, 0.0F);
     for (int group = 0; group < groups.nGroups; ++group) {
-        const RigidMove& move = work.groupMoves[group];
+        const RigidMove& move = work.moves[group];
         const Vec3 shift = (1.0 / groups.membersOf(group, nAtoms)) * move.shift;
         const Vec3 turn = groups.inverseInertia[group] * move.turn;
-        float* const values = work.rigidMoves.data() + 6L * group;
+        float* const values = work.rigidMoves.data() + static_cast<std::size_t>(width) * group;
         for (int k = 0; k < 3; ++k) {
             values[k] = static_cast<float>(shift[k]);
             values[k + 3] = static_cast<float>(turn[k]);
@@ -95,11 +97,49 @@ void fitRigidMotions(const FarGroupCouplings& groups, ProductWork& work) {
     }
 }
 
-QLMIN_VECTORISED void multiplyCouplings(const FarGroupCouplings& groups, ProductWork& work) {
+void fitRigidMotions(const FarGroupCouplings& groups, ProductWork& work) {
+    constexpr int width = FineCouplingBlock::width;
+    fitRigidMotions(groups.fine, work.cartesian, work.fine, width,
+                    static_cast<std::size_t>(width) * groups.fine.nGroups);
+    fitRigidMotions(groups.coarse, work.cartesian, work.coarse, 6, groups.stride);
+}
+
+/// The pairs of fine groups within reach: each block acts on the higher group's motion, and its transpose on the
+/// lower one's.
+QLMIN_VECTORISED void multiplyFineCouplings(const FarGroupCouplings& groups, RigidWork& work) {
+    constexpr int width = FineCouplingBlock::width;
     const float* const moves = work.rigidMoves.data();
-    work.rigidPulls.resize(6L * groups.nGroups);
-    for (std::size_t row = 0; row < work.rigidPulls.size(); ++row) {
-        const float* const values = groups.matrix.data() + row * groups.stride;
+    float* const pulls = work.rigidPulls.data();
+    for (int a = 0; a < groups.fine.nGroups; ++a) {
+        const float* const own = moves + width * a;
+        float across[6][width] = {};
+        for (int place = groups.fineRowStart[a]; place < groups.fineRowStart[a + 1]; ++place) {
+            const int b = groups.fineColumns[place];
+            const auto& rows = groups.fineBlocks[place].rows;
+            const float* const theirs = moves + width * b;
+            for (int row = 0; row < 6; ++row) {
+#pragma omp simd
+                for (int k = 0; k < width; ++k) across[row][k] += rows[row][k] * theirs[k];
+            }
+            if (b == a) continue;
+            float* const back = pulls + width * b;
+            for (int row = 0; row < 6; ++row) {
+#pragma omp simd
+                for (int k = 0; k < width; ++k) back[k] += own[row] * rows[row][k];
+            }
+        }
+        for (int row = 0; row < 6; ++row) {
+            float sum = 0;
+            for (const float value : across[row]) sum += value;
+            pulls[width * a + row] += sum;
+        }
+    }
+}
+
+QLMIN_VECTORISED void multiplyCoarseCouplings(const FarGroupCouplings& groups, RigidWork& work) {
+    const float* const moves = work.rigidMoves.data();
+    for (int row = 0; row < 6 * groups.coarse.nGroups; ++row) {
+        const float* const values = groups.coarseMatrix.data() + static_cast<std::size_t>(row) * groups.stride;
         float sum = 0;
 #pragma omp simd reduction(+ : sum)
         for (int k = 0; k < groups.stride; ++k) sum += values[k] * moves[k];
@@ -109,20 +149,25 @@ QLMIN_VECTORISED void multiplyCouplings(const FarGroupCouplings& groups, Product
 
 /// The force and torque on each group, shared out as the transpose of the fit: the force evenly, and the torque as the
 /// turn that it would drive.
-void addFarCouplings(const FarGroupCouplings& groups, ProductWork& work) {
-    const int nAtoms = static_cast<int>(work.cartesian.size());
-    multiplyCouplings(groups, work);
-    work.groupPulls.resize(groups.nGroups);
+void shareOut(const AtomGroups& groups, RigidWork& work, int width, std::span<Vec3> cartesian) {
+    const int nAtoms = static_cast<int>(cartesian.size());
+    work.pulls.resize(groups.nGroups);
     for (int group = 0; group < groups.nGroups; ++group) {
-        const float* const values = work.rigidPulls.data() + 6L * group;
+        const float* const values = work.rigidPulls.data() + static_cast<std::size_t>(width) * group;
         const Vec3 force{values[0], values[1], values[2]}, torque{values[3], values[4], values[5]};
-        work.groupPulls[group] = {(1.0 / groups.membersOf(group, nAtoms)) * force,
-                                  groups.inverseInertia[group] * torque};
+        work.pulls[group] = {(1.0 / groups.membersOf(group, nAtoms)) * force, groups.inverseInertia[group] * torque};
     }
     for (int atom = 0; atom < nAtoms; ++atom) {
-        const RigidMove& pull = work.groupPulls[groups.groupOf(atom)];
-        work.cartesian[atom] -= pull.shift + vecCross(pull.turn, groups.offsets[atom]);
+        const RigidMove& pull = work.pulls[groups.groupOf(atom)];
+        cartesian[atom] -= pull.shift + vecCross(pull.turn, groups.offsets[atom]);
     }
+}
+
+void addFarCouplings(const FarGroupCouplings& groups, ProductWork& work) {
+    multiplyFineCouplings(groups, work.fine);
+    multiplyCoarseCouplings(groups, work.coarse);
+    shareOut(groups.fine, work.fine, FineCouplingBlock::width, work.cartesian);
+    shareOut(groups.coarse, work.coarse, 6, work.cartesian);
 }
 
 /// The pairs: blocks, and tiles.

@@ -13,6 +13,12 @@ struct RigidMove {
     Vec3 shift, turn;
 };
 
+/// What a product works out for one level of groups of atoms.
+struct RigidWork {
+    CountedVector<RigidMove> moves, pulls;        ///< per group
+    CountedVector<float> rigidMoves, rigidPulls;  ///< the same, laid out as the couplings want them
+};
+
 /// Scratch space of `calcHD`, so that a product allocates nothing.
 struct ProductWork {
     explicit ProductWork(int nAtoms)
@@ -21,8 +27,7 @@ struct ProductWork {
     CountedVector<Vec3> cartesian;
     AlignedValues moves, sums;  ///< per atom x, y, z and a spare lane
     GroupedVectors groupedMoves, groupedSums;
-    CountedVector<RigidMove> groupMoves, groupPulls;  ///< per group of `FarGroupCouplings`
-    CountedVector<float> rigidMoves, rigidPulls;      ///< the same, laid out as the couplings' matrix wants them
+    RigidWork fine, coarse;  ///< per level of `FarGroupCouplings`
 };
 
 /// product = H · direction, with H the Hessian of the energy as a function of the variables: symmetry images and

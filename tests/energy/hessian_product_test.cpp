@@ -144,13 +144,18 @@ TEST(HessianProduct, OfAnOptimisationIsTheDerivativeOfTheGradientWhereNoPairIsFa
 TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
     std::mt19937 random(6);
     // The far pairs couple the rigid motions of groups of atoms: when each group shifts and turns as a whole, that is
-    // exact for the force and the torque on each group, if not for each of its atoms.
+    // exact for the force and the torque on each group, if not for each of its atoms. A coarse group's motion is
+    // rigid for each of its fine groups too, so both levels are tried at once.
     const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");
     FFContext& ctx = point.ctx();
     ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
-    const FarGroupCouplings& groups = ctx.hessian.farGroups;
+    const FarGroupCouplings& couplings = ctx.hessian.farGroups;
+    const AtomGroups& groups = couplings.coarse;
     ASSERT_GT(groups.nGroups, 2);
     ASSERT_GT(ctx.pairs.nFarPairs(), 0);
+    const auto withinReach = static_cast<int>(couplings.fineColumns.size());
+    ASSERT_GT(withinReach, couplings.fine.nGroups);
+    ASSERT_LT(withinReach, FarGroupCouplings::sumsFor(couplings.fine.nGroups));
 
     std::vector<Vec3> shifts(groups.nGroups), turns(groups.nGroups);
     for (auto* moves : {&shifts, &turns}) {
