@@ -29,7 +29,6 @@ void clearSecondDerivatives(FFContext& ctx, std::span<const Vec3> xyz) {
          {&hessian.hessValues, &hessian.nbDiagBlocks, &hessian.farDiagBlocks, &hessian.tiled.diagonalBlocks}) {
         std::ranges::fill(*blocks, Mat3{});
     }
-    std::ranges::fill(hessian.farGroups.coarseSums, RigidCoupling{});
     if (!hessian.tiled.empty()) hessian.tiled.positions.assign(xyz);
 }
 

@@ -169,9 +169,9 @@ void completeGroupSums(FarGroupCouplings& groups) {
 
 /// Row i's far pairs from `first` on, each added to the coupling of the finest pair of groups that holds it: the
 /// fine groups' where they are within reach, else the coarse groups', a run of fine groups at a time.
-template <bool plain, Derivatives level>
+template <bool plain>
 double sweepCoupledRow(int i, int first, const Columns& c, const PairModel& model, FarGroupCouplings& groups) {
-    constexpr bool coupled = level == Derivatives::Second;
+    constexpr Derivatives level = Derivatives::Second;
     const Offsets fine{c.fx, c.fy, c.fz}, coarse{c.cx, c.cy, c.cz};
     const int fineSize = groups.fine.groupSize, coarseSize = groups.coarse.groupSize;
     const int coarseRow = groups.coarse.groupOf(i);
@@ -184,14 +184,14 @@ double sweepCoupledRow(int i, int first, const Columns& c, const PairModel& mode
         while (place < rowEnd && groups.fineColumns[place] < group) ++place;
         if (place < rowEnd && groups.fineColumns[place] == group) {
             const int end = std::min((group + 1) * fineSize, c.length);
-            energy += sweepRow<plain, level, coupled>(i, start, end, c, model, fine, &groups.fineSums[place]);
+            energy += sweepRow<plain, level, true>(i, start, end, c, model, fine, &groups.fineSums[place]);
             start = end;
             continue;
         }
         const int nextFine = place < rowEnd ? groups.fineColumns[place] * fineSize : c.length;
         const int end = std::min({(start / coarseSize + 1) * coarseSize, nextFine, c.length});
-        energy += sweepRow<plain, level, coupled>(i, start, end, c, model, coarse,
-                                                  &groups.coarseSum(coarseRow, start / coarseSize));
+        energy += sweepRow<plain, level, true>(i, start, end, c, model, coarse,
+                                               &groups.coarseSum(coarseRow, start / coarseSize));
         start = end;
     }
     return energy;
@@ -212,9 +212,13 @@ double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel m
         while (first < ctx.nAtoms && charge[first] == 0) ++first;
         if (first >= ctx.nAtoms) continue;
         first -= first % vectorLanes;
-        energy += groups == nullptr
-                      ? sweepRow<plain, level, false>(i, first, columns.length, columns, model, {}, nullptr)
-                      : sweepCoupledRow<plain, level>(i, first, columns, model, *groups);
+        if constexpr (level == Derivatives::Second) {
+            if (groups != nullptr) {
+                energy += sweepCoupledRow<plain>(i, first, columns, model, *groups);
+                continue;
+            }
+        }
+        energy += sweepRow<plain, level, false>(i, first, columns.length, columns, model, {}, nullptr);
     }
     if (groups != nullptr) completeGroupSums(*groups);
     return energy;
@@ -277,8 +281,8 @@ void findFinePairs(FarGroupCouplings& groups) {
     groups.fineBlocks.assign(groups.fineColumns.size(), FineCouplingBlock{});
 }
 
-/// Sized for the molecule and placed at the point of evaluation; null when no second derivatives are wanted, or only
-/// the diagonal blocks. The coarse sums were cleared with the other second derivatives, before the evaluation began.
+/// Sized for the molecule and placed at the point of evaluation, with their sums cleared; null when no second
+/// derivatives are wanted, or only the diagonal blocks.
 FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xyz, Derivatives level) {
     FarGroupCouplings& groups = hessian.farGroups;
     if (level != Derivatives::Second) return nullptr;
@@ -293,9 +297,9 @@ FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xy
     const int previous = groups.coarse.nGroups;
     placeGroups(groups.coarse, coarseSize, xyz);
     placeGroups(groups.fine, coarseSize / FarGroupCouplings::coarseFactor, xyz);
-    if (groups.coarse.nGroups != previous) {
-        const int count = groups.coarse.nGroups;
-        groups.coarseSums.assign(FarGroupCouplings::sumsFor(count), RigidCoupling{});
+    const int count = groups.coarse.nGroups;
+    groups.coarseSums.assign(FarGroupCouplings::sumsFor(count), RigidCoupling{});
+    if (count != previous) {
         groups.stride = wholeVectors(6 * count);
         groups.coarseMatrix.assign(static_cast<std::size_t>(6 * count) * groups.stride, 0.0F);
     }

@@ -84,7 +84,6 @@ void fitRigidMotions(const AtomGroups& groups, std::span<const Vec3> cartesian, 
         move.turn += vecCross(groups.offsets[atom], cartesian[atom]);
     }
     work.rigidMoves.assign(length, 0.0F);
-    work.rigidPulls.assign(length, 0.0F);
     for (int group = 0; group < groups.nGroups; ++group) {
         const RigidMove& move = work.moves[group];
         const Vec3 shift = (1.0 / groups.membersOf(group, nAtoms)) * move.shift;
@@ -109,6 +108,7 @@ void fitRigidMotions(const FarGroupCouplings& groups, ProductWork& work) {
 QLMIN_VECTORISED void multiplyFineCouplings(const FarGroupCouplings& groups, RigidWork& work) {
     constexpr int width = FineCouplingBlock::width;
     const float* const moves = work.rigidMoves.data();
+    work.rigidPulls.assign(work.rigidMoves.size(), 0.0F);
     float* const pulls = work.rigidPulls.data();
     for (int a = 0; a < groups.fine.nGroups; ++a) {
         const float* const own = moves + width * a;
@@ -138,6 +138,7 @@ QLMIN_VECTORISED void multiplyFineCouplings(const FarGroupCouplings& groups, Rig
 
 QLMIN_VECTORISED void multiplyCoarseCouplings(const FarGroupCouplings& groups, RigidWork& work) {
     const float* const moves = work.rigidMoves.data();
+    work.rigidPulls.resize(6L * groups.coarse.nGroups);
     for (int row = 0; row < 6 * groups.coarse.nGroups; ++row) {
         const float* const values = groups.coarseMatrix.data() + static_cast<std::size_t>(row) * groups.stride;
         float sum = 0;
