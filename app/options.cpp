@@ -39,8 +39,9 @@ Runs QLMin on every molecule of an MDL file (V2000 or V3000, with hydrogens and
   --help       print this text
 
 Ctrl-C ends the run after its current iteration and keeps the geometry reached.
-The exit status is 0 when every molecule succeeded, 1 when one did not or the
-run was stopped, and 2 for a bad command line.
+The exit status is 0 when every molecule succeeded; 1 when one did not (a
+keyword that the library rejects, a file that cannot be read) or the run was
+stopped; and 2 for a bad command line (an unknown option, or no file named).
 )";
 
 Options parseOptions(std::span<char* const> arguments) {

@@ -7,6 +7,12 @@
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
+# Before the build, which takes minutes.
+if [[ ! -d ${QLMIN_VALIDATION_DIR:-} ]]; then
+    echo "Set QLMIN_VALIDATION_DIR to the folder of the validation files." >&2
+    exit 1
+fi
+
 for python in ${QLMIN_PYTHON:-python3 /usr/bin/python3}; do
     if "$python" -c 'import rdkit' 2>/dev/null; then
         directory=$root/build-bench
