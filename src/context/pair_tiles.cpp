@@ -22,7 +22,7 @@ PairTiles::PairTiles(const PairList& pairs) : rowStart(pairs.keyStride + 1), pla
     // A row without pairs ends where it starts.
     std::partial_sum(rowStart.begin(), rowStart.end(), rowStart.begin(), [](int a, int b) { return std::max(a, b); });
     groups.assign(groupOfTile.begin(), groupOfTile.begin() + nTiles);
-    values = AlignedFloats(valuesPerTile * nTiles);
+    values = AlignedValues(valuesPerTile * nTiles);
 }
 
 }  // namespace qlmin

@@ -1,9 +1,6 @@
 // The second derivatives of distant pairs, in a form that is made for multiplying.
 //
-// The block of a pair is stiffness·d dᵀ + pull·1, and d follows from the positions, so two numbers stand for nine. They
-// are kept in single precision: a product reads them from memory and waits on that, and for a protein of 2,379 atoms
-// it took 2.5 ms in place of 3.4. Only the minimiser's inner loop multiplies with them, whose residual is cut off long
-// before it reaches that precision.
+// The block of a pair is stiffness·d dᵀ + pull·1, and d follows from the positions, so two numbers stand for nine.
 // Atoms that are numbered together mostly lie together: a "tile" holds the numbers of one atom with a "group" of
 // consecutive atoms, a partner to a lane and zeros for those that are none, and a product needs neither gathering nor
 // scattering.
@@ -57,13 +54,13 @@ struct PairTiles {
         return std::span(groups).subspan(rowStart[atom], rowStart[atom + 1] - rowStart[atom]);
     }
     /// Where the stiffness of the list's k-th pair is kept; its pull follows `nLanes` later.
-    float* valuesOf(std::size_t k) { return values.data() + places[k]; }
-    const float* valuesOf(std::size_t k) const { return values.data() + places[k]; }
+    double* valuesOf(std::size_t k) { return values.data() + places[k]; }
+    const double* valuesOf(std::size_t k) const { return values.data() + places[k]; }
 
     CountedVector<int> rowStart;        ///< one more than there are atoms
     CountedVector<int> groups;          ///< by tile
     CountedVector<std::size_t> places;  ///< by pair: in `values`
-    AlignedFloats values;               ///< by tile: the stiffnesses, then the pulls
+    AlignedValues values;               ///< by tile: the stiffnesses, then the pulls
 };
 
 }  // namespace qlmin

@@ -196,7 +196,7 @@ void addTilesAsBlocks(SparseHessian& whole, const PairList& pairs, const PairTil
     if (tiles.empty()) return;
     std::size_t k = 0;
     forEachPair(pairs, [&](int low, int high) {
-        const float* values = tiles.valuesOf(k++);
+        const double* values = tiles.valuesOf(k++);
         const Vec3 d = xyz[low] - xyz[high];
         const Mat3 block = outer(values[0] * d, d) + scaledIdentity(values[nLanes]);
         whole.ownBlock(low) += block;

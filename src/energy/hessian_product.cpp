@@ -49,7 +49,7 @@ QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& 
 /// Adds the higher atoms' share to `work.groupedSums`, and the lower ones' to `work.cartesian`. A pair's block acts on
 /// the difference of its atoms' moves, which covers its part of both diagonal blocks as well.
 QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, ProductWork& work) {
-    const StoredLanes* tile = storedLanesAt(tiles.values.data());
+    const Lanes* tile = lanesAt(tiles.values.data());
     const Lanes* const points = positions.lanes();
     const Lanes* const moves = work.groupedMoves.lanes();
     Lanes* const sums = work.groupedSums.lanes();
@@ -59,9 +59,8 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
         Lanes x{}, y{}, z{};
         for (const std::size_t group : tiles.groupsOf(atom)) {
             const std::size_t k = 3 * group;
-            Lanes stiffness, pull;
-            widen(*tile++, stiffness);
-            widen(*tile++, pull);
+            const Lanes stiffness = *tile++;
+            const Lanes pull = *tile++;
             const Lanes dx = point.x - points[k], dy = point.y - points[k + 1], dz = point.z - points[k + 2];
             const Lanes ux = move.x - moves[k], uy = move.y - moves[k + 1], uz = move.z - moves[k + 2];
             const Lanes along = stiffness * (dx * ux + dy * uy + dz * uz);

@@ -239,9 +239,9 @@ void scatterDiagonal(const Batch& batch, PairSink sink, std::span<Mat3> diagonal
 
 void storeInTiles(const Batch& batch, PairTiles& tiles) {
     for (int k = 0; k < batch.count; ++k) {
-        float* const values = tiles.valuesOf(batch.first + k);
-        values[0] = static_cast<float>(batch.stiffness[k]);
-        values[nLanes] = static_cast<float>(batch.pull[k]);
+        double* const values = tiles.valuesOf(batch.first + k);
+        values[0] = batch.stiffness[k];
+        values[nLanes] = batch.pull[k];
     }
 }
 

@@ -25,52 +25,33 @@ inline const Lanes* lanesAt(const double* values) { return reinterpret_cast<cons
 
 inline double sumOf(const Lanes& lanes) { return (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]); }
 
-/// Lanes kept in single precision, for values that a loop only reads from memory and is bound by reading.
-using StoredLanes [[gnu::vector_size(nLanes * sizeof(float)), gnu::aligned(nLanes * sizeof(float)), gnu::may_alias]] =
-    float;
-
-inline const StoredLanes* storedLanesAt(const float* values) { return reinterpret_cast<const StoredLanes*>(values); }
-
-/// Element by element, which GCC compiles to one conversion; it splits a conversion of the whole vector in two.
-inline void widen(const StoredLanes& stored, Lanes& lanes) {
-    static_assert(nLanes == 4);
-    lanes = Lanes{stored[0], stored[1], stored[2], stored[3]};
-}
-
-/// Zeroed values that start on a cache line, so that no vector load has to straddle two.
-template <typename Value>
-class AlignedArray {
+/// Zeroed doubles that start on a cache line, so that no vector load has to straddle two.
+class AlignedValues {
 public:
-    static constexpr std::size_t perCacheLine = 64 / sizeof(Value);
+    static constexpr std::size_t perCacheLine = 8;
 
     static constexpr std::size_t roundDown(std::size_t count) { return count / perCacheLine * perCacheLine; }
     static constexpr std::size_t roundUp(std::size_t count) { return roundDown(count + perCacheLine - 1); }
 
-    AlignedArray() = default;
-    explicit AlignedArray(std::size_t count) : storage_(count + perCacheLine - 1) {
-        const std::size_t address = reinterpret_cast<std::uintptr_t>(storage_.data()) / sizeof(Value);
+    AlignedValues() = default;
+    explicit AlignedValues(std::size_t count) : storage_(count + perCacheLine - 1) {
+        const std::size_t address = reinterpret_cast<std::uintptr_t>(storage_.data()) / sizeof(double);
         values_ = std::span(storage_).subspan(roundUp(address) - address, count);
     }
-    AlignedArray(const AlignedArray& other) : AlignedArray(other.values_.size()) {
+    AlignedValues(const AlignedValues& other) : AlignedValues(other.values_.size()) {
         std::ranges::copy(other.values_, values_.begin());
     }
-    AlignedArray(AlignedArray&&) noexcept = default;
-    AlignedArray& operator=(const AlignedArray& other) {
-        *this = AlignedArray(other);
-        return *this;
-    }
-    AlignedArray& operator=(AlignedArray&&) noexcept = default;
+    AlignedValues(AlignedValues&&) = default;
+    AlignedValues& operator=(const AlignedValues& other) { return *this = AlignedValues(other); }
+    AlignedValues& operator=(AlignedValues&&) = default;
 
-    Value* data() { return values_.data(); }
-    const Value* data() const { return values_.data(); }
-    void clear() { std::ranges::fill(values_, Value{}); }
+    double* data() { return values_.data(); }
+    const double* data() const { return values_.data(); }
+    void clear() { std::ranges::fill(values_, 0.0); }
 
 private:
-    CountedVector<Value> storage_;
-    std::span<Value> values_;
+    CountedVector<double> storage_;
+    std::span<double> values_;
 };
-
-using AlignedValues = AlignedArray<double>;
-using AlignedFloats = AlignedArray<float>;
 
 }  // namespace qlmin

@@ -37,11 +37,8 @@ std::vector<Vec3> productWith(const FFContext& ctx, std::span<const Vec3> direct
     return product;
 }
 
-/// Each vector to within `tolerance`, and `share` of its own length besides.
-void expectNear(std::span<const Vec3> actual, std::span<const Vec3> expected, double tolerance, double share = 0) {
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_LT(pointDistance(actual[i], expected[i]), tolerance + share * vecLength(expected[i])) << i;
-    }
+void expectNear(std::span<const Vec3> actual, std::span<const Vec3> expected, double tolerance) {
+    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_LT(pointDistance(actual[i], expected[i]), tolerance) << i;
 }
 
 /// (g(x + h·direction) - g(x - h·direction)) / 2h over the variables.
@@ -106,9 +103,7 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientOverTheVariables) {
 TEST(HessianProduct, TilesHoldEveryPairThatTheBlocksLeaveOut) {
     std::mt19937 random(4);
     // Near pairs alone, near and mid pairs, and mid pairs alone go into tiles. What Mtype leaves out of the blocks is
-    // tiled as well, so each case stands for the matrix that holds all of them as blocks. The tiles keep their numbers
-    // in single precision, so each value is good to about 2⁻²⁴ of its size: a pair that the tiles left out would still
-    // show, as its own block would be wrong by the whole of itself.
+    // tiled as well, so each case stands for the matrix that holds all of them as blocks.
     for (const auto& [Mtype, pcgLevel] : {std::pair{6, 4}, {7, 3}, {7, 6}}) {
         const VariablePoint point(molecule("hexadecanol"), "MMFF94 NOSYMTRY PARTIAL", {0, 3, 12});
         FFContext& ctx = point.ctx();
@@ -131,7 +126,7 @@ TEST(HessianProduct, TilesHoldEveryPairThatTheBlocksLeaveOut) {
         const std::vector<Vec3> expected = results(false);
         const std::vector<Vec3> actual = results(true);
         ASSERT_EQ(actual.size(), expected.size());
-        expectNear(actual, expected, 1e-9, 0x1p-22);
+        expectNear(actual, expected, 1e-9);
     }
 }
 
