@@ -73,9 +73,9 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
 }
 
 /// The rigid motion of each group that fits its members' moves best, by least squares: the mean move, and the turn
-/// that the moves' angular momentum about the centroid asks for. Group g's 6 values go to `width` · g on.
-void fitRigidMotions(const AtomGroups& groups, std::span<const Vec3> cartesian, RigidWork& work, int width,
-                     std::size_t length) {
+/// that the moves' angular momentum about the centroid asks for. Group g's 6 values go to `work.width` · g on, of
+/// `length` in all.
+void fitRigidMotions(const AtomGroups& groups, std::span<const Vec3> cartesian, RigidWork& work, std::size_t length) {
     const int nAtoms = static_cast<int>(cartesian.size());
     work.moves.assign(groups.nGroups, {});
     for (int atom = 0; atom < nAtoms; ++atom) {
@@ -88,7 +88,7 @@ void fitRigidMotions(const AtomGroups& groups, std::span<const Vec3> cartesian, 
         const RigidMove& move = work.moves[group];
         const Vec3 shift = (1.0 / groups.membersOf(group, nAtoms)) * move.shift;
         const Vec3 turn = groups.inverseInertia[group] * move.turn;
-        float* const values = work.rigidMoves.data() + static_cast<std::size_t>(width) * group;
+        float* const values = work.rigidMoves.data() + static_cast<std::size_t>(work.width) * group;
         for (int k = 0; k < 3; ++k) {
             values[k] = static_cast<float>(shift[k]);
             values[k + 3] = static_cast<float>(turn[k]);
@@ -97,10 +97,9 @@ void fitRigidMotions(const AtomGroups& groups, std::span<const Vec3> cartesian, 
 }
 
 void fitRigidMotions(const FarGroupCouplings& groups, ProductWork& work) {
-    constexpr int width = FineCouplingBlock::width;
-    fitRigidMotions(groups.fine, work.cartesian, work.fine, width,
-                    static_cast<std::size_t>(width) * groups.fine.nGroups);
-    fitRigidMotions(groups.coarse, work.cartesian, work.coarse, 6, groups.stride);
+    fitRigidMotions(groups.fine, work.cartesian, work.fine,
+                    static_cast<std::size_t>(work.fine.width) * groups.fine.nGroups);
+    fitRigidMotions(groups.coarse, work.cartesian, work.coarse, groups.stride);
 }
 
 /// The pairs of fine groups within reach: each block acts on the higher group's motion, and its transpose on the
@@ -150,11 +149,11 @@ QLMIN_VECTORISED void multiplyCoarseCouplings(const FarGroupCouplings& groups, R
 
 /// The force and torque on each group, shared out as the transpose of the fit: the force evenly, and the torque as the
 /// turn that it would drive.
-void shareOut(const AtomGroups& groups, RigidWork& work, int width, std::span<Vec3> cartesian) {
+void shareOut(const AtomGroups& groups, RigidWork& work, std::span<Vec3> cartesian) {
     const int nAtoms = static_cast<int>(cartesian.size());
     work.pulls.resize(groups.nGroups);
     for (int group = 0; group < groups.nGroups; ++group) {
-        const float* const values = work.rigidPulls.data() + static_cast<std::size_t>(width) * group;
+        const float* const values = work.rigidPulls.data() + static_cast<std::size_t>(work.width) * group;
         const Vec3 force{values[0], values[1], values[2]}, torque{values[3], values[4], values[5]};
         work.pulls[group] = {(1.0 / groups.membersOf(group, nAtoms)) * force, groups.inverseInertia[group] * torque};
     }
@@ -167,8 +166,8 @@ void shareOut(const AtomGroups& groups, RigidWork& work, int width, std::span<Ve
 void addFarCouplings(const FarGroupCouplings& groups, ProductWork& work) {
     multiplyFineCouplings(groups, work.fine);
     multiplyCoarseCouplings(groups, work.coarse);
-    shareOut(groups.fine, work.fine, FineCouplingBlock::width, work.cartesian);
-    shareOut(groups.coarse, work.coarse, 6, work.cartesian);
+    shareOut(groups.fine, work.fine, work.cartesian);
+    shareOut(groups.coarse, work.coarse, work.cartesian);
 }
 
 /// The pairs: blocks, and tiles.

@@ -15,6 +15,7 @@ struct RigidMove {
 
 /// What a product works out for one level of groups of atoms.
 struct RigidWork {
+    int width;                                    ///< of a group's 6 values in the layout, which its couplings set
     CountedVector<RigidMove> moves, pulls;        ///< per group
     CountedVector<float> rigidMoves, rigidPulls;  ///< the same, laid out as the couplings want them
 };
@@ -27,7 +28,8 @@ struct ProductWork {
     CountedVector<Vec3> cartesian;
     AlignedValues moves, sums;  ///< per atom x, y, z and a spare lane
     GroupedVectors groupedMoves, groupedSums;
-    RigidWork fine, coarse;  ///< per level of `FarGroupCouplings`
+    /// Per level of `FarGroupCouplings`: a fine block's padded rows, and the coarse matrix's columns, 6 a group.
+    RigidWork fine{FineCouplingBlock::width}, coarse{6};
 };
 
 /// product = H · direction, with H the Hessian of the energy as a function of the variables: symmetry images and
