@@ -67,16 +67,42 @@ void buildSortedGrid(SortedGrid& grid, std::span<const Vec3> xyz, double step) {
     sortAtomsIntoGrid(grid, xyz);
 }
 
-void sortAtomsIntoGrid(SortedGrid& grid, std::span<const Vec3> xyz) {
-    const int n = static_cast<int>(xyz.size());
+namespace {
+
+/// Lists the atoms cell by cell, as `cellOfAtom` places them.
+void listByCell(SortedGrid& grid) {
     std::ranges::fill(grid.cellStart, 0);
-    for (int atom = 0; atom < n; ++atom) {
-        grid.cellOfAtom[atom] = cellAt(grid, xyz[atom]);
-        ++grid.cellStart[grid.indexOf(grid.cellOfAtom[atom])];
-    }
+    for (const Cell cell : grid.cellOfAtom) ++grid.cellStart[grid.indexOf(cell)];
     // Every cell is filled from its end, which so becomes its start.
     std::partial_sum(grid.cellStart.begin(), grid.cellStart.end(), grid.cellStart.begin());
-    for (int atom = 0; atom < n; ++atom) grid.sortedAtoms[--grid.cellStart[grid.indexOf(grid.cellOfAtom[atom])]] = atom;
+    for (std::size_t atom = 0; atom < grid.cellOfAtom.size(); ++atom) {
+        grid.sortedAtoms[--grid.cellStart[grid.indexOf(grid.cellOfAtom[atom])]] = static_cast<int>(atom);
+    }
+}
+
+/// How far a point lies outside a cell along its furthest axis, in Å; 0 inside.
+double distanceOutside(const SortedGrid& grid, Cell cell, Vec3 point) {
+    double outside = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double low = grid.origin[axis] + (cell[axis] - 1) * grid.cellSize;
+        outside = std::max({outside, low - point[axis], point[axis] - (low + grid.cellSize)});
+    }
+    return outside;
+}
+
+}  // namespace
+
+void sortAtomsIntoGrid(SortedGrid& grid, std::span<const Vec3> xyz) {
+    for (std::size_t atom = 0; atom < xyz.size(); ++atom) grid.cellOfAtom[atom] = cellAt(grid, xyz[atom]);
+    listByCell(grid);
+}
+
+void resortAtomsIntoGrid(SortedGrid& grid, std::span<const Vec3> xyz, double margin) {
+    for (std::size_t atom = 0; atom < xyz.size(); ++atom) {
+        Cell& cell = grid.cellOfAtom[atom];
+        if (distanceOutside(grid, cell, xyz[atom]) > margin) cell = cellAt(grid, xyz[atom]);
+    }
+    listByCell(grid);
 }
 
 int maxBoundaryOccupancy(const SortedGrid& grid) {

@@ -39,6 +39,8 @@ void buildSortedGrid(SortedGrid& grid, std::span<const Vec3> xyz, double step);
 Cell cellAt(const SortedGrid& grid, Vec3 point);
 /// Bins the atoms into the existing cells; those outside land in the outermost layer.
 void sortAtomsIntoGrid(SortedGrid& grid, std::span<const Vec3> xyz);
+/// Bins them again, but leaves each atom in its cell for as long as it lies within `margin` Å of it.
+void resortAtomsIntoGrid(SortedGrid& grid, std::span<const Vec3> xyz, double margin);
 /// The most atoms in any cell of the outermost layer.
 int maxBoundaryOccupancy(const SortedGrid& grid);
 /// A cell counts as adjacent to itself.

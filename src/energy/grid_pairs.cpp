@@ -11,6 +11,12 @@ namespace {
 
 /// In Å. With smaller cells, pairs at bonding distances would be left to the expansions.
 constexpr double leastStep = 4;
+/// In Å: an atom keeps its cell until it lies this far outside it. The cells decide which pairs are near (buffered
+/// Coulomb and van der Waals) and which are far (plain Coulomb, mostly through the expansions), so the energy steps by
+/// up to a tenth of a kcal/mol where an atom changes cells. Binned afresh at every re-classification, 216 waters hopped
+/// an atom back and forth across one boundary until their cycles ran out, from 3 of 15 perturbed starts; with 0.1 Å,
+/// from none of 47. A wider margin lets atoms stray further from the cells that the expansions assume.
+constexpr double cellMargin = 0.1;
 /// The grid is laid anew once a cell of its outermost layer holds more atoms.
 constexpr int maxStrays = 3;
 
@@ -46,7 +52,7 @@ void classifyByCell(FFContext& ctx, std::span<const Vec3> xyz) {
 
 ClassChanges reclassifyByCell(FFContext& ctx, std::span<const Vec3> xyz) {
     SortedGrid& grid = ctx.octTree.grid;
-    sortAtomsIntoGrid(grid, xyz);
+    resortAtomsIntoGrid(grid, xyz, cellMargin);
     // The pairs of a frozen group are dropped in adjacent cells and counted beyond, so its cells must stay put.
     if (maxBoundaryOccupancy(grid) > maxStrays && !dropsGroupPairs(ctx)) {
         explainAllocation("ERROR: Ran out of memory in growth of sorted grid\n",

@@ -36,6 +36,7 @@ void Convergence::test(const Cycle& cycle, Tolerances tolerances, double gradien
     maxDistance = moved && criteria.maxDistance.passed();
     rmsDistance = moved && criteria.rmsDistance.passed();
     gradientFarAbove = cycle.gradient.maxAtom > std::max(stalledGradientFactor * tolerances.tolG, gradientResolution);
+    belowResolution = cycle.gradient.maxAtom < gradientResolution;
 
     const bool gradientVanished = cycle.gradient.maxAtom < 0.0002 * tolerances.tolG;
     energyGroup = gradientVanished || (moved && passesEnergyGroup(cycle, criteria));

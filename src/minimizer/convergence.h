@@ -52,6 +52,7 @@ struct Convergence {
     bool energyGroup = false, gradientGroup = false;
     bool maxGradient = false, rmsGradient = false, maxDistance = false, rmsDistance = false;
     bool gradientFarAbove = false;  ///< the largest atom gradient, above where a stall begins
+    bool belowResolution = false;   ///< the largest atom gradient, below what the evaluation resolves
     int credit = 0;
 
     /// A stall begins at `stalledGradientFactor` times TOLG, or at the gradient's resolution if that is higher.

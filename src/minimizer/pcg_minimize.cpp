@@ -187,8 +187,9 @@ private:
             failures_ = 0;
         }
         if (failures_ <= 10) return std::nullopt;
-        return afterFailedSearches(convergence_.gradientGroup ? MinimizerStatus::Converged
-                                                              : MinimizerStatus::LineSearchFailed);
+        // Under multipoles the gradient is not resolved to every tolerance, and a search along it can get nowhere.
+        const bool converged = convergence_.gradientGroup || convergence_.belowResolution;
+        return afterFailedSearches(converged ? MinimizerStatus::Converged : MinimizerStatus::LineSearchFailed);
     }
 
     /// Says that the searches no longer get anywhere, which is no failure where the gradient has converged.

@@ -52,6 +52,31 @@ TEST(SortedGrid, VisitsExactlyTheAtomsOfAdjacentCells) {
     }
 }
 
+TEST(SortedGrid, LeavesAnAtomInItsCellUntilItIsAMarginOutside) {
+    std::vector<Vec3> xyz{{0, 0, 0}, {3.9, 0, 0}, {8, 8, 8}};
+    SortedGrid grid;
+    buildSortedGrid(grid, xyz, 4);
+    const Cell left = grid.cellOfAtom[1], right{left[0] + 1, left[1], left[2]};
+    const double boundary = grid.origin.x + left[0] * grid.cellSize;
+
+    // Atom 1 crosses the boundary between two cells, and back: it changes cells only once 0.1 Å beyond.
+    for (const auto& [beyond, cell] : {std::pair{0.05, left},
+                                       {0.099, left},
+                                       {-2.0, left},
+                                       {0.101, right},
+                                       {-0.05, right},
+                                       {-0.099, right},
+                                       {-0.101, left}}) {
+        SCOPED_TRACE(beyond);
+        xyz[1].x = boundary + beyond;
+        resortAtomsIntoGrid(grid, xyz, 0.1);
+        EXPECT_EQ(grid.cellOfAtom[1], cell);
+        for (int atom = 0; atom < std::ssize(xyz); ++atom) {
+            EXPECT_THAT(grid.atomsOf(grid.cellOfAtom[atom]), testing::ElementsAre(atom));
+        }
+    }
+}
+
 TEST(SortedGrid, StaysSmallWhateverTheCoordinatesAndTheStep) {
     using Limits = std::numeric_limits<double>;
     for (const double outlier : {10.0, 1e5, -1e90, Limits::max(), Limits::infinity(), Limits::quiet_NaN()}) {

@@ -166,6 +166,19 @@ TEST(Minimizer, ConvergesAPeriodicBoxOfWatersWithAndWithoutAFrozenAtom) {
     }
 }
 
+TEST(Minimizer, ConvergesAClusterOfWatersUnderMultipolesFromPerturbedStarts) {
+    // The grid's cells decide which pairs the expansions take, so the energy steps where an atom changes cells, and the
+    // expansions resolve the gradient only so far. From the first start the optimisation hopped an atom back and forth
+    // across a boundary until its cycles ran out; from the second, its searches got nowhere at Gmax 0.012, which is
+    // 47 times TOLG but well within what the expansions resolve.
+    for (const unsigned seed : slowBuild ? std::vector{1U} : std::vector{1U, 5U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        TestMolecule subject(jiggled(waters(216), 0.01, random), "MMFF94 NOSYMTRY FARMPM OPT OPTCYCLE=1000");
+        EXPECT_EQ(subject.run(), QLMIN_SUCCESS) << subject->cyclesUsed;
+    }
+}
+
 TEST(Minimizer, ReportsAStallFarAboveTheGradientToleranceAsNotConverged) {
     // With the charges' default range, which is longer than half this box, the surface has a kink wherever a pair's
     // nearest image changes sides. Energy and geometry come to rest there while forces of several kcal/mol/Å remain.
