@@ -44,9 +44,10 @@ Criteria criteriaOf(const Cycle& cycle, Tolerances tolerances);
 /// to rest further above it has stalled.
 constexpr double stalledGradientFactor = 10;
 /// Under FARMPM minima are good to a gradient of about this, in kcal/mol/Å, whatever the tolerance: the expansion only
-/// approximates the far pairs' forces. At the minima of 216 waters from four starts, its force on an atom was off the
-/// direct sum's by up to 0.46 to 0.55 (0.10 to 0.12 RMS), and the direct sum's largest was 0.45 to 0.58.
-constexpr double multipoleGradientResolution = 0.5;
+/// approximates the far pairs' forces. Its force on an atom was off the direct sum's by up to 0.46 to 0.55 at the
+/// minima of 216 waters from four starts (0.10 to 0.12 RMS), and by up to 0.75 where an optimisation of a protein of
+/// 2,489 atoms ended.
+constexpr double multipoleGradientResolution = 1.0;
 
 /// The tests of the last cycle, and the credit that the cycles have earned with them.
 struct Convergence {

@@ -211,8 +211,8 @@ TEST(Convergence, HoldsAtAKinkOnlyWhereTheGradientIsNearItsTolerance) {
         {3 * tolerances.tolG, 0, true, false},
         {0.5 * tolerances.tolG, 0, true, false},
         // Multipoles approximate the forces no better than their resolution.
-        {0.1, multipoleGradientResolution, true, false},
-        {0.7, multipoleGradientResolution, false, true},
+        {0.1 * multipoleGradientResolution, multipoleGradientResolution, true, false},
+        {1.4 * multipoleGradientResolution, multipoleGradientResolution, false, true},
     };
     for (const auto& c : cases) {
         Cycle cycle{.energy = -50, .energyDrop = 1e-9, .gradient = {1, c.largestGradient, c.largestGradient / 2}};
