@@ -7,6 +7,7 @@
 
 #include "energy/atom_set.h"
 #include "energy/pair_rows.h"
+#include "energy/periodic_box.h"
 
 namespace qlmin {
 namespace {
@@ -192,12 +193,13 @@ void buildHessBlockPattern(FFContext& ctx) {
     if (ctx.printLevel > 5) printHessianPattern(ctx);
 }
 
-void addTilesAsBlocks(SparseHessian& whole, const PairList& pairs, const PairTiles& tiles, const GroupedVectors& xyz) {
+void addTilesAsBlocks(SparseHessian& whole, const PairList& pairs, const PairTiles& tiles, const GroupedVectors& xyz,
+                      const PeriodicBox& box) {
     if (tiles.empty()) return;
     std::size_t k = 0;
     forEachPair(pairs, [&](int low, int high) {
         const double* values = tiles.valuesOf(k++);
-        const Vec3 d = xyz[low] - xyz[high];
+        const Vec3 d = box.nearestImage(xyz[low] - xyz[high]);
         const Mat3 block = outer(values[0] * d, d) + scaledIdentity(values[nLanes]);
         whole.ownBlock(low) += block;
         whole.ownBlock(high) += block;
@@ -220,8 +222,9 @@ SparseHessian withoutTiles(const FFContext& ctx) {
         if (a != b) return whole.addCoupling(a, b, block);
         whole.ownBlock(a) = hessian.hessValues[hessian.hessRowStart[a]];
     });
-    addTilesAsBlocks(whole, ctx.pairs.nearPairs, hessian.tiled.near, hessian.tiled.positions);
-    addTilesAsBlocks(whole, ctx.pairs.midPairs, hessian.tiled.mid, hessian.tiled.positions);
+    const PeriodicBox box(ctx);
+    addTilesAsBlocks(whole, ctx.pairs.nearPairs, hessian.tiled.near, hessian.tiled.positions, box);
+    addTilesAsBlocks(whole, ctx.pairs.midPairs, hessian.tiled.mid, hessian.tiled.positions, box);
     return whole;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "energy/crd_map.h"
+#include "energy/periodic_box.h"
 #include "platform/vectorise.h"
 
 namespace qlmin {
@@ -47,8 +48,10 @@ QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& 
 }
 
 /// Adds the higher atoms' share to `work.groupedSums`, and the lower ones' to `work.cartesian`. A pair's block acts on
-/// the difference of its atoms' moves, which covers its part of both diagonal blocks as well.
-QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, ProductWork& work) {
+/// the difference of its atoms' moves, which covers its part of both diagonal blocks as well. In a periodic box the
+/// separation is that of the nearest images, as where the pair was evaluated.
+template <bool periodic>
+void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, const PeriodicBox& box, ProductWork& work) {
     const Lanes* tile = lanesAt(tiles.values.data());
     const Lanes* const points = positions.lanes();
     const Lanes* const moves = work.groupedMoves.lanes();
@@ -61,7 +64,8 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
             const std::size_t k = 3 * group;
             const Lanes stiffness = *tile++;
             const Lanes pull = *tile++;
-            const Lanes dx = point.x - points[k], dy = point.y - points[k + 1], dz = point.z - points[k + 2];
+            Lanes dx = point.x - points[k], dy = point.y - points[k + 1], dz = point.z - points[k + 2];
+            if constexpr (periodic) box.takeNearestImages(dx, dy, dz);
             const Lanes ux = move.x - moves[k], uy = move.y - moves[k + 1], uz = move.z - moves[k + 2];
             const Lanes along = stiffness * (dx * ux + dy * uy + dz * uz);
             const Lanes fx = pull * ux + along * dx, fy = pull * uy + along * dy, fz = pull * uz + along * dz;
@@ -70,6 +74,12 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
         }
         work.cartesian[atom] += {sumOf(x), sumOf(y), sumOf(z)};
     }
+}
+
+QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, const PeriodicBox& box,
+                                    ProductWork& work) {
+    return box.repeats() ? multiplyTiles<true>(tiles, positions, box, work)
+                         : multiplyTiles<false>(tiles, positions, box, work);
 }
 
 /// The rigid motion of each group that fits its members' moves best, by least squares: the mean move, and the turn
@@ -171,23 +181,23 @@ void addFarCouplings(const FarGroupCouplings& groups, ProductWork& work) {
 }
 
 /// The pairs: blocks, and tiles.
-void multiplyPairs(const SparseHessian& hessian, ProductWork& work) {
+void multiplyPairs(const SparseHessian& hessian, const PeriodicBox& box, ProductWork& work) {
     const TiledPairs& tiled = hessian.tiled;
     if (tiled.empty()) return multiplyBlocks(hessian, work);
 
     work.groupedMoves.assign(work.cartesian);
     work.groupedSums.clear();
     multiplyBlocks(hessian, work);
-    multiplyTiles(tiled.near, tiled.positions, work);
-    multiplyTiles(tiled.mid, tiled.positions, work);
+    multiplyTiles(tiled.near, tiled.positions, box, work);
+    multiplyTiles(tiled.mid, tiled.positions, box, work);
     for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) work.cartesian[atom] += work.groupedSums[atom];
 }
 
 /// Replaces `work.cartesian` by its product with the Hessian.
-void multiply(const SparseHessian& hessian, ProductWork& work) {
+void multiply(const SparseHessian& hessian, const PeriodicBox& box, ProductWork& work) {
     const FarGroupCouplings& groups = hessian.farGroups;
     if (!groups.empty()) fitRigidMotions(groups, work);
-    multiplyPairs(hessian, work);
+    multiplyPairs(hessian, box, work);
     if (!groups.empty()) addFarCouplings(groups, work);
 }
 
@@ -196,7 +206,7 @@ void multiply(const SparseHessian& hessian, ProductWork& work) {
 void calcHD(const FFContext& ctx, std::span<const Vec3> direction, std::span<Vec3> product, ProductWork& work) {
     std::ranges::fill(work.cartesian, Vec3{});
     updateDependentAtoms(ctx, direction, work.cartesian);
-    multiply(ctx.hessian, work);
+    multiply(ctx.hessian, PeriodicBox(ctx), work);
     reduceToVariables(ctx, work.cartesian, product);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "context/ff_context.h"
+#include "support/lanes.h"
 
 namespace qlmin {
 
@@ -31,11 +32,26 @@ public:
 
     double squaredDistance(Vec3 a, Vec3 b) const { return squaredLength(periodic_ ? nearestImage(a - b) : a - b); }
 
+    /// The same for four separations at a time. A separation of exactly half a box may take either image, whose block
+    /// s·d dᵀ + p·1 is the same.
+    void takeNearestImages(Lanes& dx, Lanes& dy, Lanes& dz) const {
+        takeNearestImage(dx, length_.x, divisor_.x);
+        takeNearestImage(dy, length_.y, divisor_.y);
+        takeNearestImage(dz, length_.z, divisor_.z);
+    }
+
 private:
     static constexpr double endless = std::numeric_limits<double>::infinity();
 
     /// std::round, which compilers do not vectorise. The constant is the double just below a half.
     static double rounded(double t) { return std::trunc(t + std::copysign(0.49999999999999994, t)); }
+    /// Rounds d / divisor to the nearest whole number, ties to even, by adding 1.5 · 2⁵², which leaves no fraction
+    /// below 2⁵¹.
+    static void takeNearestImage(Lanes& d, double length, double divisor) {
+        constexpr double shift = 0x1.8p52;
+        const Lanes boxes = (d / divisor + shift) - shift;
+        d -= length * boxes;
+    }
 
     bool periodic_ = false;
     Vec3 length_;

@@ -47,11 +47,10 @@ State prepareTerms(FFContext& ctx, const Stage& stage, bool isNew) {
 }
 
 /// An optimisation only multiplies by the blocks of distant pairs, unless a point group folds them into the
-/// preconditioner or a solvent adds to them. Tiles also know nothing of nearest images.
+/// preconditioner or a solvent adds to them.
 bool needsProductsOnly(const FFContext& ctx, const Stage& stage) {
     const bool symmetric = !(ctx.keyFlags & KeyFlag::NoSymmetry) && ctx.molecule->symGroupOrder > 1;
-    return stage.cycleLimit != 0 && !symmetric && solvationOf(ctx.keyFlags2) == Solvation::None &&
-           boundaryOf(ctx.keyFlags2) != Boundary::PeriodicBox;
+    return stage.cycleLimit != 0 && !symmetric && solvationOf(ctx.keyFlags2) == Solvation::None;
 }
 
 State prepareVariables(FFContext& ctx, const Stage& stage, bool isNew) {

@@ -163,6 +163,7 @@ struct MoleculeCase {
     double box = 0;  ///< Å
     bool symmetric = false;
     Stored stored = Stored::Whole;
+    bool tiled = false;  ///< the pairs beyond the preconditioner's kept as tiles, as in an optimisation
 };
 
 // Butanol's heavy atoms are its first five, in a chain. Ferrocene has the iron, then each ring's point and carbons.
@@ -177,6 +178,7 @@ const MoleculeCase moleculeCases[] = {
     {"ChargeSmoothing", "paracetamol", "FARELECT=3 FARELECT2=6"},
     {.name = "FarPairs", .molecule = "hexadecanol", .stored = Stored::DiagonalBlocks},
     {.name = "PeriodicBox", .molecule = "paracetamol", .keywords = "BOXPBC", .box = 12},
+    {.name = "PeriodicBoxTiled", .molecule = "paracetamol", .keywords = "BOXPBC", .box = 12, .tiled = true},
     {"Constraints", "butanol", "", eachKind},
     {"DistanceBetweenFarAtoms", "hexadecanol", "LONGVDW", {{{0, 16}, 19}}},
     {"FrozenAtoms", "butanol", "", {{{0, 4}, 4.5}}, {0, 1, 2, 3, 7}},
@@ -211,6 +213,8 @@ void prepare(TestMolecule& subject, const MoleculeCase& row) {
     for (MmConstraint& constraint : constraints) constraint.forceScale = 0.1;
     ASSERT_EQ(setConstraints(ctx, constraints, subject.coordinates()), State::Success);
     ctx.hessian.Mtype = 7;
+    ctx.hessian.productsOnly = row.tiled;
+    if (row.tiled) ctx.hessian.pcgLevel = static_cast<int>(HessPairClass::Other);
     ASSERT_EQ(setUpSparseHessian(ctx), State::Success);
     int degreesOfFreedom = 0;
     ASSERT_EQ(buildCrdMap(ctx, subject.coordinates(), degreesOfFreedom), State::Success);
