@@ -1,5 +1,6 @@
 #include "context/sorted_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -80,14 +81,10 @@ void listByCell(SortedGrid& grid) {
     }
 }
 
-/// How far a point lies outside a cell along its furthest axis, in Å; 0 inside.
+/// How far a point lies outside a cell along its furthest axis, in Å; negative inside.
 double distanceOutside(const SortedGrid& grid, Cell cell, Vec3 point) {
-    double outside = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        const double low = grid.origin[axis] + (cell[axis] - 1) * grid.cellSize;
-        outside = std::max({outside, low - point[axis], point[axis] - (low + grid.cellSize)});
-    }
-    return outside;
+    const Vec3 offset = point - grid.centreOf(cell);
+    return std::max({std::abs(offset.x), std::abs(offset.y), std::abs(offset.z)}) - grid.cellSize / 2;
 }
 
 }  // namespace
