@@ -82,7 +82,8 @@ typedef struct KeySettings {
     int32_t extraCycles;   /* cycles added to the budget of a later stage */
     int32_t maintainD0;    /* MAINTAIND0: keep the angles at centres of unknown geometry */
     int32_t Mtype;         /* which pairs enter the sparse Hessian: 6 up to near, 7 up to mid */
-    int32_t pcgLevel;      /* highest pair class in the preconditioner */
+    int32_t pcgLevel;      /* highest pair class in the preconditioner; from 1,000 atoms on, outside THAW, at most 3,
+                              the pairs of the valence terms */
     int32_t maxSymAtoms;   /* MAXSYMATOMS: more atoms turn symmetry off */
     double touch;          /* this and the next nine: see NonbondedRanges */
     double near;

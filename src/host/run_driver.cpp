@@ -75,16 +75,23 @@ Precision stagePrecision(const Run& run) {
     }
 }
 
-/// From this size on, the later stages precondition with the pairs of the valence terms alone. On a protein the
-/// touching and 1-4 pairs fill the factor in (2,379 atoms: 200,000 blocks with them, 11,000 without), and solving with
-/// it took a third of each cycle. Without them, two proteins of 2,379 and 2,489 atoms and three from crystal structures
-/// of 1,630 to 2,586 took the same cycles, give or take three, and the first two a fifth to a third less time. Below
-/// this size the fill is small, and a protein of 582 atoms took longer without them.
+/// From this size on, every stage but those of THAW preconditions with the pairs of the valence terms alone. On a
+/// protein the touching and 1-4 pairs fill the factor in (2,379 atoms: 200,000 blocks with them, 11,000 without), and
+/// solving with it took a third of each cycle of the stepped mode. Without them, two proteins of 2,379 and 2,489 atoms
+/// and three from crystal structures of 1,630 to 2,586 took the same cycles, give or take three, and the first two a
+/// fifth to a third less time. A single stage asks for the near pairs as well, whose factor took 2.2 s a cycle on the
+/// protein of 2,379 atoms, against 0.22 s without. Below this size the fill is small, and a protein of 582 atoms took
+/// longer without them.
 constexpr int fewestAtomsForValencePreconditioner = 1000;
 
+bool prefersValencePreconditioner(const Run& run) {
+    return !run.thawing() && run.molecule.nAtoms >= fewestAtomsForValencePreconditioner;
+}
+
+/// The stepped mode's stages show their level in their headings, so it is written into the settings.
 Precision precisionAfter(const Run& run) {
     Precision precision = stagePrecision(run);
-    if (!run.thawing() && run.molecule.nAtoms >= fewestAtomsForValencePreconditioner) {
+    if (prefersValencePreconditioner(run)) {
         precision.pcgLevel = std::min(precision.pcgLevel, static_cast<int>(HessPairClass::Other));
     }
     return precision;
@@ -136,8 +143,8 @@ State runPass(Run& run, bool groupChanged) {
     if (run.mode != Mode::None && molecule.printLevel > 1) printStageHeading(run);
     // The first stage of a mode walks a strained start down, where a long inner loop pays least.
     const InnerDepth depth = run.mode != Mode::None && run.stage > 0 ? InnerDepth::Deep : InnerDepth::Standard;
-    const State state =
-        runMinimizeStage(molecule, {run.stage, molecule.nConstraints, molecule.maxCycles, extraCyclesFor(run), depth});
+    const State state = runMinimizeStage(molecule, {run.stage, molecule.nConstraints, molecule.maxCycles,
+                                                    extraCyclesFor(run), depth, prefersValencePreconditioner(run)});
     molecule.cyclesUsed = molecule.progressIteration;  // not the iteration that a stop request cut short
     return state;
 }

@@ -56,7 +56,9 @@ bool needsProductsOnly(const FFContext& ctx, const Stage& stage) {
 State prepareVariables(FFContext& ctx, const Stage& stage, bool isNew) {
     const MmMolecule& molecule = *ctx.molecule;
     ctx.hessian.Mtype = molecule.keySettings.Mtype;
-    ctx.hessian.pcgLevel = molecule.keySettings.pcgLevel;
+    const int level = molecule.keySettings.pcgLevel;
+    ctx.hessian.pcgLevel =
+        stage.valencePreconditioner ? std::min(level, static_cast<int>(HessPairClass::Other)) : level;
     ctx.hessian.productsOnly = needsProductsOnly(ctx, stage);
     // The blocks would be most of a single point's time and memory, and only the detailed reports speak of them.
     const Build when = stage.cycleLimit == 0 && ctx.printLevel <= 2 ? Build::WhenNeeded : Build::Now;

@@ -216,6 +216,24 @@ TEST(Run, AStopRequestLeavesAUsableGeometry) {
     EXPECT_EQ(chain->resultFlags, QLMIN_RESULT_SUCCEEDED);
 }
 
+/// The share of the preconditioner's matrix that its first factor filled, as printed at PRINTLEV=3, in percent.
+double firstPreconditionerFill(const Structure& structure, const std::string& mode) {
+    CapturedOutput output;
+    TestMolecule subject(structure, "MMFF94 OPT OPTCYCLE=2 PRINTLEV=3 " + mode);
+    subject.run();
+    const std::string text = output.take();
+    const std::string label = "PCG-hessian filled at %";
+    const std::size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::stod(text.substr(at + label.size()));
+}
+
+TEST(Run, ALargeMoleculeIsPreconditionedByItsValenceTermsInASingleStageToo) {
+    // The stepped mode's first stage always takes the valence terms alone; a single stage asks for the near pairs too.
+    const Structure large = waters(343), small = waters(300);  // 1,029 and 900 atoms
+    EXPECT_EQ(firstPreconditionerFill(large, "SIMPLE_MIN"), firstPreconditionerFill(large, "STEPPED_MIN"));
+    EXPECT_GT(firstPreconditionerFill(small, "SIMPLE_MIN"), 2 * firstPreconditionerFill(small, "STEPPED_MIN"));
+}
+
 TEST(RunMethods, LiveCoordinatesFollowTheRunInTheInputFrame) {
     static Vec3 firstSeen;
     MM_SetMinimizeCB([](double* live, double*, double*, int32_t* iteration) {
