@@ -79,8 +79,8 @@ Precision stagePrecision(const Run& run) {
 /// protein the touching and 1-4 pairs fill the factor in (2,379 atoms: 200,000 blocks with them, 11,000 without), and
 /// solving with it took a third of each cycle of the stepped mode. Without them, two proteins of 2,379 and 2,489 atoms
 /// and three from crystal structures of 1,630 to 2,586 took the same cycles, give or take three, and the first two a
-/// fifth to a third less time. A single stage asks for the near pairs as well, whose factor took 2.2 s a cycle on the
-/// protein of 2,379 atoms, against 0.22 s without. Below this size the fill is small, and a protein of 582 atoms took
+/// fifth to a third less time. A single stage asks for the near pairs as well, with which a cycle of the protein of
+/// 2,379 atoms took 2.2 s, against 0.22 s without. Below this size the fill is small, and a protein of 582 atoms took
 /// longer without them.
 constexpr int fewestAtomsForValencePreconditioner = 1000;
 

@@ -15,7 +15,7 @@ struct Stage {
     int cycleLimit = 0;
     int extraCycles = 0;  ///< granted when the limit is already used up
     InnerDepth innerDepth = InnerDepth::Standard;
-    bool valencePreconditioner = false;  ///< only the valence terms' pairs enter it, whatever `pcgLevel` asks
+    bool valencePreconditioner = false;  ///< the preconditioner takes the valence terms' pairs alone, at any level
 };
 
 /// Updates the molecule's coordinates, `cyclesUsed`, `finalEnergy` and `finalGradNorm`. After a failed set-up the
