@@ -76,6 +76,13 @@ struct FarGroupCouplings {
     static constexpr int coarseFactor = 4;
     static constexpr int maxCoarseGroups = 384;  ///< 21 MB of coarse sums and 21 MB of matrix at the most
     static constexpr double fineReach = 20;      ///< in Å, between the centroids of two fine groups
+    /// How far, in Å, any atom may move before the couplings and the far pairs' diagonal blocks are formed afresh. The
+    /// far pairs are over 12 Å apart, so a move of 1 Å changes the blocks of the closest by a quarter at the most and
+    /// the others by less, while forming them took six times as long as the far pairs' gradient. From eight perturbed
+    /// starts each of proteins of 2,379, 2,489 and 4,334 atoms, this took about as many cycles as forming them at
+    /// every cycle, and 13 to 25 % less time; 0.5 Å, 2 Å, and forming them only with each new pattern did about as
+    /// well.
+    static constexpr double reuseDistance = 1;
 
     AtomGroups fine, coarse;
 
@@ -93,6 +100,11 @@ struct FarGroupCouplings {
     /// each row `stride` values long. A product streams all of it, so it is kept in single precision.
     CountedVector<float> coarseMatrix;
     int stride = 0;
+
+    /// Where the atoms were when the couplings were formed, and the far pairs' diagonal blocks there; empty until they
+    /// are, and again once the pairs have changed class.
+    CountedVector<Vec3> formedAt;
+    CountedVector<Mat3> diagonalBlocks;
 
     static std::size_t sumsFor(int nGroups) { return static_cast<std::size_t>(nGroups) * (nGroups + 1) / 2; }
     bool empty() const { return coarse.nGroups == 0; }

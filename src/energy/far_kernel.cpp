@@ -281,6 +281,16 @@ void findFinePairs(FarGroupCouplings& groups) {
     groups.fineBlocks.assign(groups.fineColumns.size(), FineCouplingBlock{});
 }
 
+/// Whether the couplings formed earlier still serve: no atom has moved as far as `reuseDistance` since.
+bool stillFormed(const FarGroupCouplings& groups, std::span<const Vec3> xyz) {
+    if (groups.empty() || groups.formedAt.size() != xyz.size()) return false;
+    constexpr double limit = square(FarGroupCouplings::reuseDistance);
+    for (std::size_t atom = 0; atom < xyz.size(); ++atom) {
+        if (squaredLength(xyz[atom] - groups.formedAt[atom]) >= limit) return false;
+    }
+    return true;
+}
+
 /// Sized for the molecule and placed at the point of evaluation, with their sums cleared; null when no second
 /// derivatives are wanted, or only the diagonal blocks.
 FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xyz, Derivatives level) {
@@ -313,15 +323,24 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at) {
     const PairModel model = pairModelOf(ctx, ForceField::Mmff94);
     if (model.charges.empty() || ctx.pairs.nFarPairs() == 0) return 0;
 
-    FarGroupCouplings* const groups = groupsToFill(at.hessian, at.xyz.first(ctx.nAtoms), at.level);
+    const std::span<const Vec3> xyz = at.xyz.first(ctx.nAtoms);
+    SparseHessian& hessian = at.hessian;
+    const bool reused = at.level == Derivatives::Second && hessian.productsOnly && stillFormed(hessian.farGroups, xyz);
+    const Derivatives level = reused ? Derivatives::First : at.level;
+    FarGroupCouplings* const groups = groupsToFill(hessian, xyz, level);
     const Columns c = spreadIntoColumns(ctx.energy.farWork, at.xyz, groups);
-    const double energy = dispatchRows(ctx, c, model, at.level, groups);
-    for (int i = 0; at.level >= Derivatives::First && i < ctx.nAtoms; ++i) {
+    const double energy = dispatchRows(ctx, c, model, level, groups);
+    for (int i = 0; level >= Derivatives::First && i < ctx.nAtoms; ++i) {
         at.gradient[i] += {c.gx[i], c.gy[i], c.gz[i]};
-        if (at.level < Derivatives::Second) continue;
-        at.hessian.farDiagBlocks[i] +=
+        if (level < Derivatives::Second) continue;
+        hessian.farDiagBlocks[i] +=
             {{c.xx[i], c.xy[i], c.xz[i]}, {c.xy[i], c.yy[i], c.yz[i]}, {c.xz[i], c.yz[i], c.zz[i]}};
     }
+    if (groups != nullptr) {
+        groups->formedAt.assign(xyz.begin(), xyz.end());
+        groups->diagonalBlocks.assign(hessian.farDiagBlocks.begin(), hessian.farDiagBlocks.end());
+    }
+    for (int i = 0; reused && i < ctx.nAtoms; ++i) hessian.farDiagBlocks[i] += hessian.farGroups.diagonalBlocks[i];
     return energy;
 }
 

@@ -6,7 +6,8 @@
 
 namespace qlmin {
 
-/// MMFF94's buffered Coulomb energy of the far class. Second derivatives are added to `farDiagBlocks`.
+/// MMFF94's buffered Coulomb energy of the far class. Second derivatives are added to `farDiagBlocks`; when only
+/// products are wanted, from where they were last formed while no atom has moved far since.
 double calcFarElectrostatics(FFContext& ctx, const Evaluation& at);
 
 }  // namespace qlmin

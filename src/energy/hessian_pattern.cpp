@@ -189,6 +189,7 @@ void buildHessBlockPattern(FFContext& ctx) {
     hessian.nHessValuesUsed = static_cast<int>(std::min<int64_t>(9 * inPreconditioner + 3 * ctx.nAtoms, INT32_MAX));
     adopt(hessian, std::move(pattern));
     hessian.tiled = std::move(tiled);
+    hessian.farGroups.formedAt.clear();  // the far class may have gained or lost pairs
     hessian.stale = false;
     if (ctx.printLevel > 5) printHessianPattern(ctx);
 }

@@ -41,6 +41,12 @@ void expectNear(std::span<const Vec3> actual, std::span<const Vec3> expected, do
     for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_LT(pointDistance(actual[i], expected[i]), tolerance) << i;
 }
 
+std::vector<Vec3> asRows(std::span<const Mat3> blocks) {
+    std::vector<Vec3> rows;
+    for (const Mat3& block : blocks) rows.insert(rows.end(), {block.x, block.y, block.z});
+    return rows;
+}
+
 /// (g(x + h·direction) - g(x - h·direction)) / 2h over the variables.
 std::vector<Vec3> gradientDifference(const VariablePoint& point, std::span<const Vec3> direction) {
     constexpr double h = 1e-5;
@@ -179,6 +185,37 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientWhereGroupsOfAtomsMoveAsOne) {
         expected[2 * group + 1] += vecCross(offsetOf(i), difference[i]);
     }
     expectNear(actual, expected, 1e-4);
+}
+
+TEST(HessianProduct, KeepsTheFarCouplingsUntilAnAtomHasMovedFarOrPairsChangeClass) {
+    // The gradient is exact all along; only the far pairs' second derivatives stay as they were formed.
+    struct Move {
+        double length;  ///< in Å, of the first atom, or of every atom, to and fro along x
+        bool everyAtom;
+        uint32_t request;
+        bool kept;
+    };
+    for (const auto& [length, everyAtom, request, kept] :
+         {Move{0.5, false, Request::Hessian, true}, Move{1.5, false, Request::Hessian, false},
+          Move{0.5, true, Request::Hessian, true},
+          Move{0.5, true, Request::Preconditioner | Request::Reclassify, false}}) {
+        SCOPED_TRACE(testing::Message() << length << " Å, every atom " << everyAtom << ", request " << request);
+        const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");
+        FFContext& ctx = point.ctx();
+        ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
+        ASSERT_GT(ctx.pairs.nFarPairs(), 0);
+        if (request & Request::Reclassify) buildPcgPattern(ctx.pcg, ctx);
+        const std::vector<Mat3> formed(ctx.hessian.farDiagBlocks.begin(), ctx.hessian.farDiagBlocks.end());
+
+        std::vector<Vec3> x = point.x, g(x.size()), exact(x.size());
+        for (std::size_t i = 0; i < (everyAtom ? x.size() : 1); ++i) x[i].x += i % 2 == 0 ? length : -length;
+        const ClassChanges changes = calcEG(ctx, x, g, request);
+        ASSERT_EQ(changes.any, (request & Request::Reclassify) != 0);
+        const std::vector<Vec3> blocks = asRows(ctx.hessian.farDiagBlocks);
+        point.evaluate(x, exact);
+        expectNear(g, exact, 1e-12);
+        EXPECT_EQ(blocks == asRows(formed), kept);
+    }
 }
 
 TEST(Preconditioner, WithEveryPairClassIsTheHessianOverTheVariables) {
