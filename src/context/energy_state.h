@@ -54,12 +54,20 @@ struct BondLength {
 /// One per stretch term, written by the stretch kernels for the kernels after them.
 using BondCache = CountedVector<BondLength>;
 
+/// What the far kernel's last sweep found, for an evaluation at the same point.
+struct FarSweep {
+    CountedVector<Vec3> at;  ///< empty when the sweep had no gradient
+    CountedVector<Vec3> gradient;
+    double energy = 0;
+};
+
 struct EnergyState {
     EnergyComponents energyComponents{};
     GradientBuffers gradientBuffers;
     BondCache bondCache;
     CountedVector<Vec3> cartesianGradient;  ///< scratch on the way to the gradient over the variables
     CountedVector<double> farWork;          ///< scratch of the far kernel
+    FarSweep lastFarSweep;
 
     // The point about which the far class is modelled as a quadratic.
     double farEnergyRef = 0;

@@ -319,28 +319,41 @@ FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xy
 
 }  // namespace
 
-double calcFarElectrostatics(FFContext& ctx, const Evaluation& at) {
+double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved) {
     const PairModel model = pairModelOf(ctx, ForceField::Mmff94);
     if (model.charges.empty() || ctx.pairs.nFarPairs() == 0) return 0;
 
     const std::span<const Vec3> xyz = at.xyz.first(ctx.nAtoms);
     SparseHessian& hessian = at.hessian;
     const bool reused = at.level == Derivatives::Second && hessian.productsOnly && stillFormed(hessian.farGroups, xyz);
+    for (int i = 0; reused && i < ctx.nAtoms; ++i) hessian.farDiagBlocks[i] += hessian.farGroups.diagonalBlocks[i];
+    FarSweep& last = ctx.energy.lastFarSweep;
+    if (reused && unmoved && std::ranges::equal(last.at, xyz)) {
+        for (int i = 0; i < ctx.nAtoms; ++i) at.gradient[i] += last.gradient[i];
+        return last.energy;
+    }
+
     const Derivatives level = reused ? Derivatives::First : at.level;
     FarGroupCouplings* const groups = groupsToFill(hessian, xyz, level);
     const Columns c = spreadIntoColumns(ctx.energy.farWork, at.xyz, groups);
     const double energy = dispatchRows(ctx, c, model, level, groups);
-    for (int i = 0; level >= Derivatives::First && i < ctx.nAtoms; ++i) {
-        at.gradient[i] += {c.gx[i], c.gy[i], c.gz[i]};
+    last.at.clear();
+    if (level == Derivatives::None) return energy;
+
+    last.gradient.resize(xyz.size());
+    for (int i = 0; i < ctx.nAtoms; ++i) {
+        last.gradient[i] = {c.gx[i], c.gy[i], c.gz[i]};
+        at.gradient[i] += last.gradient[i];
         if (level < Derivatives::Second) continue;
         hessian.farDiagBlocks[i] +=
             {{c.xx[i], c.xy[i], c.xz[i]}, {c.xy[i], c.yy[i], c.yz[i]}, {c.xz[i], c.yz[i], c.zz[i]}};
     }
+    last.at.assign(xyz.begin(), xyz.end());
+    last.energy = energy;
     if (groups != nullptr) {
         groups->formedAt.assign(xyz.begin(), xyz.end());
         groups->diagonalBlocks.assign(hessian.farDiagBlocks.begin(), hessian.farDiagBlocks.end());
     }
-    for (int i = 0; reused && i < ctx.nAtoms; ++i) hessian.farDiagBlocks[i] += hessian.farGroups.diagonalBlocks[i];
     return energy;
 }
 

@@ -53,7 +53,7 @@ double calcFarDirectly(const EnergyCall& call) {
     const Evaluation at = call.into(Buffer::Far, !call.has(Request::PatternOnly));
     const bool interacts =
         ctx.forceField() == ForceField::Mmff94 && ctx.nonbondedRanges.far < ctx.nonbondedRanges.farElect2;
-    const double energy = interacts ? calcFarElectrostatics(ctx, at) : 0;
+    const double energy = interacts ? calcFarElectrostatics(ctx, at, call.has(Request::Unmoved)) : 0;
 
     if (at.level == Derivatives::Second) ctx.energy.farBlocksRef = ctx.hessian.farDiagBlocks;
     if (call.has(Request::StoreFarModel)) {

@@ -27,6 +27,7 @@ struct Request {
         NoDefaultClasses = 0x400,
         ClassCountMask = 0xF000,
         SkipTorsions = 0x10000,  ///< and 1-4 pairs
+        Unmoved = 0x20000,       ///< the atoms are where the last evaluation had them
     };
 };
 

@@ -203,7 +203,9 @@ private:
         const bool reclassify = travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
         if (!reclassify && hasSecondDerivatives_) return fillPcgValues(ctx_.pcg, ctx_);
         if (reclassify) travelled_ = 0;
-        const ClassChanges changes = evaluate(Request::Preconditioner | (reclassify ? Request::Reclassify : 0U));
+        // The search ended where it last evaluated.
+        const ClassChanges changes =
+            evaluate(Request::Preconditioner | Request::Unmoved | (reclassify ? Request::Reclassify : 0U));
         patternOutdated_ = changes.touchBoundary;
         if (changes.any) geometryChangeStats(ctx_);
         measurePoint();

@@ -218,6 +218,20 @@ TEST(HessianProduct, KeepsTheFarCouplingsUntilAnAtomHasMovedFarOrPairsChangeClas
     }
 }
 
+TEST(HessianProduct, EvaluationsOfAnUnmovedPointAreExactWhereverTheLastOneWas) {
+    // What the last sweep of the far pairs found serves again only where it was found.
+    const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");
+    ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
+    std::vector<Vec3> near = point.x, g(near.size()), exact(near.size());
+    near[0].x += 0.1;
+    for (const std::vector<Vec3>& lastAt : {near, point.x}) {
+        point.evaluate(lastAt, g);
+        const double energy = point.evaluate(near, g, Request::Hessian | Request::Unmoved);
+        EXPECT_EQ(energy, point.evaluate(near, exact));
+        expectNear(g, exact, 1e-12);
+    }
+}
+
 TEST(Preconditioner, WithEveryPairClassIsTheHessianOverTheVariables) {
     std::mt19937 random(3);
     for (const Case& c : cases) {
