@@ -42,18 +42,20 @@ private:
     AlignedValues values_;
 };
 
-/// The pairs of one list, in rows by their lower atom.
+/// The pairs of two lists together, in rows by their lower atom, so that a tile holds the partners from both.
 struct PairTiles {
     static constexpr std::size_t valuesPerTile = 2 * nLanes;
 
     PairTiles() = default;
-    explicit PairTiles(const PairList& pairs);
+    /// Either list may be empty; both have the same stride.
+    PairTiles(const PairList& first, const PairList& second);
 
     bool empty() const { return groups.empty(); }
     std::span<const int> groupsOf(std::size_t atom) const {
         return std::span(groups).subspan(rowStart[atom], rowStart[atom + 1] - rowStart[atom]);
     }
-    /// Where the stiffness of the list's k-th pair is kept; its pull follows `nLanes` later.
+    /// Where the stiffness of the k-th pair is kept, counting the first list's pairs and then the second's; its pull
+    /// follows `nLanes` later.
     double* valuesOf(std::size_t k) { return values.data() + places[k]; }
     const double* valuesOf(std::size_t k) const { return values.data() + places[k]; }
 
@@ -61,6 +63,7 @@ struct PairTiles {
     CountedVector<int> groups;          ///< by tile
     CountedVector<std::size_t> places;  ///< by pair: in `values`
     AlignedValues values;               ///< by tile: the stiffnesses, then the pulls
+    std::size_t secondListStart = 0;    ///< the count of the first list's pairs
 };
 
 }  // namespace qlmin

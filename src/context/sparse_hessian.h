@@ -15,12 +15,17 @@ enum class HessPairClass : uint8_t { Self = 0, Bonded = 1, Other = 3, Touch = 4,
 
 /// The pairs that are taken out of the pattern because only products with them are wanted.
 struct TiledPairs {
-    PairTiles near, mid;
+    /// The near pairs and the mid pairs, of those classes that are tiled: together, a tile held 0.73 pairs to the
+    /// lane on a kinase, against 0.6 and 0.56 for each class alone.
+    PairTiles pairs;
     GroupedVectors positions;            ///< at which they were evaluated
     CountedVector<Mat3> diagonalBlocks;  ///< what they add to each atom's own
 
-    bool empty() const { return near.empty() && mid.empty(); }
-    PairTiles& of(HessPairClass pairClass) { return pairClass == HessPairClass::Near ? near : mid; }
+    bool empty() const { return pairs.empty(); }
+    /// Where the class's pairs begin among the places of the tiles.
+    std::size_t firstPlaceOf(HessPairClass pairClass) const {
+        return pairClass == HessPairClass::Near ? 0 : pairs.secondListStart;
+    }
 };
 
 /// How the far pairs between two groups of atoms resist the groups' rigid motions: a translation t and a turn ω about

@@ -162,11 +162,11 @@ void adopt(SparseHessian& hessian, Pattern pattern) {
 }
 
 TiledPairs layOutTiles(const FFContext& ctx) {
-    const auto tilesOf = [&](HessPairClass pairClass, const PairList& pairs) {
-        return storageOf(pairClass, ctx.hessian) == PairStorage::Tiles ? PairTiles(pairs) : PairTiles();
-    };
-    TiledPairs tiled{tilesOf(HessPairClass::Near, ctx.pairs.nearPairs),
-                     tilesOf(HessPairClass::Mid, ctx.pairs.midPairs)};
+    const bool near = storageOf(HessPairClass::Near, ctx.hessian) == PairStorage::Tiles;
+    const bool mid = storageOf(HessPairClass::Mid, ctx.hessian) == PairStorage::Tiles;
+    if (!near && !mid) return {};
+    const PairList none;
+    TiledPairs tiled{PairTiles(near ? ctx.pairs.nearPairs : none, mid ? ctx.pairs.midPairs : none)};
     if (!tiled.empty()) {
         tiled.positions = GroupedVectors(ctx.nAtoms);
         tiled.diagonalBlocks.resize(ctx.nAtoms);
@@ -194,10 +194,13 @@ void buildHessBlockPattern(FFContext& ctx) {
     if (ctx.printLevel > 5) printHessianPattern(ctx);
 }
 
-void addTilesAsBlocks(SparseHessian& whole, const PairList& pairs, const PairTiles& tiles, const GroupedVectors& xyz,
-                      const PeriodicBox& box) {
-    if (tiles.empty()) return;
-    std::size_t k = 0;
+void addTilesAsBlocks(SparseHessian& whole, const PairList& pairs, const SparseHessian& hessian,
+                      HessPairClass pairClass, const PeriodicBox& box) {
+    if (storageOf(pairClass, hessian) != PairStorage::Tiles) return;
+    const TiledPairs& tiled = hessian.tiled;
+    const PairTiles& tiles = tiled.pairs;
+    const GroupedVectors& xyz = tiled.positions;
+    std::size_t k = tiled.firstPlaceOf(pairClass);
     forEachPair(pairs, [&](int low, int high) {
         const double* values = tiles.valuesOf(k++);
         const Vec3 d = box.nearestImage(xyz[low] - xyz[high]);
@@ -224,8 +227,8 @@ SparseHessian withoutTiles(const FFContext& ctx) {
         whole.ownBlock(a) = hessian.hessValues[hessian.hessRowStart[a]];
     });
     const PeriodicBox box(ctx);
-    addTilesAsBlocks(whole, ctx.pairs.nearPairs, hessian.tiled.near, hessian.tiled.positions, box);
-    addTilesAsBlocks(whole, ctx.pairs.midPairs, hessian.tiled.mid, hessian.tiled.positions, box);
+    addTilesAsBlocks(whole, ctx.pairs.nearPairs, hessian, HessPairClass::Near, box);
+    addTilesAsBlocks(whole, ctx.pairs.midPairs, hessian, HessPairClass::Mid, box);
     return whole;
 }
 

@@ -188,8 +188,7 @@ void multiplyPairs(const SparseHessian& hessian, const PeriodicBox& box, Product
     work.groupedMoves.assign(work.cartesian);
     work.groupedSums.clear();
     multiplyBlocks(hessian, work);
-    multiplyTiles(tiled.near, tiled.positions, box, work);
-    multiplyTiles(tiled.mid, tiled.positions, box, work);
+    multiplyTiles(tiled.pairs, tiled.positions, box, work);
     for (std::size_t atom = 0; atom < work.cartesian.size(); ++atom) work.cartesian[atom] += work.groupedSums[atom];
 }
 

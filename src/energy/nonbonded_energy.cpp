@@ -29,7 +29,9 @@ void addListedClass(const EnergyCall& call, const ListedClass& pairs, const Pair
     const PairStorage storage = storageOf(pairs.blockClass, hessian);
     const bool coupled = storage != PairStorage::DiagonalOnly;
     const bool curved = hessian.Mtype >= mtypeForPairs && (coupled || !call.has(Request::PatternOnly));
-    const PairSink sink{storage, storage == PairStorage::Tiles ? &hessian.tiled.of(pairs.blockClass) : nullptr};
+    const bool tiled = storage == PairStorage::Tiles;
+    const PairSink sink{storage, tiled ? &hessian.tiled.pairs : nullptr,
+                        tiled ? hessian.tiled.firstPlaceOf(pairs.blockClass) : 0};
     const PairEnergy energy =
         calcNonbondedPairs((call.ctx.pairs.*pairs.list).pairKeys, model, sink, call.into(pairs.buffer, curved));
     call.slot(pairs.electrostaticSlot) = energy.electrostatic;

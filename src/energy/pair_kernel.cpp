@@ -237,9 +237,9 @@ void scatterDiagonal(const Batch& batch, PairSink sink, std::span<Mat3> diagonal
     }
 }
 
-void storeInTiles(const Batch& batch, PairTiles& tiles) {
+void storeInTiles(const Batch& batch, PairTiles& tiles, std::size_t firstPlace) {
     for (int k = 0; k < batch.count; ++k) {
-        double* const values = tiles.valuesOf(batch.first + k);
+        double* const values = tiles.valuesOf(firstPlace + batch.first + k);
         values[0] = batch.stiffness[k];
         values[nLanes] = batch.pull[k];
     }
@@ -250,7 +250,7 @@ void scatterSecondDerivatives(const Batch& batch, PairSink sink, SparseHessian& 
     case PairStorage::Blocks: return scatterBlocks(batch, hessian);
     case PairStorage::DiagonalOnly: return scatterDiagonal(batch, sink, hessian.nbDiagBlocks);
     case PairStorage::Tiles:
-        storeInTiles(batch, *sink.tiles);
+        storeInTiles(batch, *sink.tiles, sink.firstPlace);
         return scatterDiagonal(batch, sink, hessian.tiled.diagonalBlocks);
     }
 }

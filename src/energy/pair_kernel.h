@@ -40,6 +40,7 @@ PairModel pairModelOf(const FFContext& ctx, ForceField field);
 struct PairSink {
     PairStorage storage = PairStorage::DiagonalOnly;
     PairTiles* tiles = nullptr;  ///< for `PairStorage::Tiles`
+    std::size_t firstPlace = 0;  ///< among the tiles' places, that of the first of the keys' pairs
     bool rowAtomOnly = false;    ///< only the atom in whose row the key stands, instead of both
 };
 
