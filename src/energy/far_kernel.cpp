@@ -197,28 +197,38 @@ double sweepCoupledRow(int i, int first, const Columns& c, const PairModel& mode
     return energy;
 }
 
+/// Row i's far pairs, against the atoms whose charge the row sees.
+template <bool plain, Derivatives level>
+double sweepRowOf(int i, int nAtoms, const Columns& columns, const PairModel& model, FarGroupCouplings* groups) {
+    if (model.charges[i] == 0) return 0;
+    int first = i + 1;
+    while (first < nAtoms && columns.charge[first] == 0) ++first;
+    if (first >= nAtoms) return 0;
+    first -= first % vectorLanes;
+    if constexpr (level == Derivatives::Second) {
+        if (groups != nullptr) return sweepCoupledRow<plain>(i, first, columns, model, *groups);
+    }
+    return sweepRow<plain, level, false>(i, first, columns.length, columns, model, {}, nullptr);
+}
+
 template <bool plain, Derivatives level>
 double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel model, FarGroupCouplings* groups) {
     NotFarRows notFar(ctx);
     double* const charge = columns.charge;
+    std::ranges::copy(model.charges, charge);
+    CountedVector<int> partners;
     double energy = 0;
     for (int i = 0; i < ctx.nAtoms; ++i) {
-        std::copy(model.charges.begin() + i, model.charges.end(), charge + i);
+        // A row meets only higher atoms, so each atom's own charge goes once its row comes, and its partners' until
+        // its row is done.
         charge[i] = 0;
-        notFar.forEachPartner(i, [charge](int j) { charge[j] = 0; });
-        if (model.charges[i] == 0) continue;
-
-        int first = i + 1;
-        while (first < ctx.nAtoms && charge[first] == 0) ++first;
-        if (first >= ctx.nAtoms) continue;
-        first -= first % vectorLanes;
-        if constexpr (level == Derivatives::Second) {
-            if (groups != nullptr) {
-                energy += sweepCoupledRow<plain>(i, first, columns, model, *groups);
-                continue;
-            }
-        }
-        energy += sweepRow<plain, level, false>(i, first, columns.length, columns, model, {}, nullptr);
+        partners.clear();
+        notFar.forEachPartner(i, [&](int j) {
+            charge[j] = 0;
+            partners.push_back(j);
+        });
+        energy += sweepRowOf<plain, level>(i, ctx.nAtoms, columns, model, groups);
+        for (const int j : partners) charge[j] = model.charges[j];
     }
     if (groups != nullptr) completeGroupSums(*groups);
     return energy;
