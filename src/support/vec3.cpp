@@ -16,10 +16,15 @@ Vec3 normalised(Vec3 v) {
 Vec3 unitNormal(Vec3 a, Vec3 b) { return normalised(vecCross(normalised(a), normalised(b))); }
 
 Mat3 timesPowerOfTwo(const Mat3& a, int exponent) {
-    const auto row = [exponent](Vec3 v) {
-        return Vec3{std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
-    };
-    return {row(a.x), row(a.y), row(a.z)};
+    // A product with a power of two is rounded as ldexp rounds it, and takes a fraction of its time; only the powers
+    // beyond the normal range need ldexp itself.
+    if (std::abs(exponent) > 1000) {
+        const auto row = [exponent](Vec3 v) {
+            return Vec3{std::ldexp(v.x, exponent), std::ldexp(v.y, exponent), std::ldexp(v.z, exponent)};
+        };
+        return {row(a.x), row(a.y), row(a.z)};
+    }
+    return std::ldexp(1.0, exponent) * a;
 }
 
 /// The positive part of a matrix whose entries are of order 1.
