@@ -106,10 +106,10 @@ struct FarGroupCouplings {
     CountedVector<float> coarseMatrix;
     int stride = 0;
 
-    /// Where the atoms were when the couplings were formed, and the far pairs' diagonal blocks there; empty until they
-    /// are, and again once the pairs have changed class.
+    /// Where the atoms were when the couplings were formed; empty until they are, and again once the pairs have changed
+    /// class. The far pairs' diagonal blocks there are `EnergyState::farBlocksRef`, which every evaluation of the far
+    /// pairs with second derivatives leaves.
     CountedVector<Vec3> formedAt;
-    CountedVector<Mat3> diagonalBlocks;
 
     static std::size_t sumsFor(int nGroups) { return static_cast<std::size_t>(nGroups) * (nGroups + 1) / 2; }
     bool empty() const { return coarse.nGroups == 0; }

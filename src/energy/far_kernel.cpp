@@ -336,7 +336,7 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved)
     const std::span<const Vec3> xyz = at.xyz.first(ctx.nAtoms);
     SparseHessian& hessian = at.hessian;
     const bool reused = at.level == Derivatives::Second && hessian.productsOnly && stillFormed(hessian.farGroups, xyz);
-    for (int i = 0; reused && i < ctx.nAtoms; ++i) hessian.farDiagBlocks[i] += hessian.farGroups.diagonalBlocks[i];
+    for (int i = 0; reused && i < ctx.nAtoms; ++i) hessian.farDiagBlocks[i] += ctx.energy.farBlocksRef[i];
     FarSweep& last = ctx.energy.lastFarSweep;
     if (reused && unmoved && std::ranges::equal(last.at, xyz)) {
         for (int i = 0; i < ctx.nAtoms; ++i) at.gradient[i] += last.gradient[i];
@@ -360,10 +360,7 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved)
     }
     last.at.assign(xyz.begin(), xyz.end());
     last.energy = energy;
-    if (groups != nullptr) {
-        groups->formedAt.assign(xyz.begin(), xyz.end());
-        groups->diagonalBlocks.assign(hessian.farDiagBlocks.begin(), hessian.farDiagBlocks.end());
-    }
+    if (groups != nullptr) groups->formedAt.assign(xyz.begin(), xyz.end());
     return energy;
 }
 
