@@ -42,6 +42,18 @@ constexpr double negativeCurvatureShare = 0.3;
 /// cycles in place of 247 and the slowest of 30 charged peptides 150 in place of 201; the others moved by a few.
 constexpr double leastCurvature = 1e-3;
 
+/// How many conjugate directions of an inner loop are kept to precondition the next: the last ones, which are the
+/// softest that it found. From the files and three perturbed starts each of kinase, dhfr and villin, 10 and 40 did as
+/// well as 20 on the two smaller proteins, but with 10 a start of kinase stalled in its first stage, and with 40
+/// kinase took a median of 245 cycles against 194.
+constexpr int keptPairs = 20;
+
+/// The least curvature of a kept direction, in kcal/mol/Å² per Å² of its length. A pair that curves hardly more than
+/// `leastCurvature` sends the next loop far along its direction at once, where the far pairs' model may curve the other
+/// way: at 3 times the least curvature kinase's last stage stalled, and at 5 and 20 times kinase took a median of 241
+/// and 258 cycles.
+constexpr double keptCurvature = 10 * leastCurvature;
+
 int iterationLimit(int nVariables, InnerDepth depth) {
     const int standard = static_cast<int>(std::sqrt(nVariables / 2.0)) + 10;
     return std::min(depth == InnerDepth::Deep ? 2 * standard : standard, nVariables - 1);
@@ -82,22 +94,36 @@ public:
     }
 
     DirectionResult run(bool steepestDescent, InnerDepth depth) {
-        start(steepestDescent);
-        result_.exit = iterate(steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables(), depth));
+        steepestDescent_ = steepestDescent;
+        const int limit = steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables(), depth);
+        if (!steepestDescent) factorise();
+        start();
+        result_.exit = iterate(limit);
+        if (result_.exit == InnerExit::NegativeCurvature && result_.iterations == 0 && !work_.pairs.empty()) {
+            // The pairs were measured at the last point, and here the first direction that they make curves downwards:
+            // the loop starts again with the factor alone.
+            work_.pairs.clear();
+            result_ = {};
+            poorSteps_ = 0;
+            start();
+            result_.exit = iterate(limit);
+        }
+        // A loop that took no step has nothing to pass on, and keeps what it had.
+        if (!work_.nextPairs.empty()) std::swap(work_.pairs, work_.nextPairs);
+        work_.nextPairs.clear();
         if (result_.exit == InnerExit::NegativeCurvature) applyRemedy();
         if (!isTrustworthy()) rescale();
         return result_;
     }
 
 private:
-    void start(bool steepestDescent) {
+    void start() {
         std::ranges::fill(p_, Vec3{});
         setDownhill(r_);
-        if (steepestDescent) {
+        if (steepestDescent_) {
             setDownhill(z_);
         } else {
-            factorise();
-            sparseSolve(work_.factor, r_, z_);
+            applyPreconditioner();
         }
         project(z_);
         if (dot(z_, z_) > 10 * square(gradientNorm_)) setDownhill(z_);
@@ -116,8 +142,9 @@ private:
         double rz = dot(r_, z_);
         while (true) {
             calcHD(ctx_, d_, w_, work_.productWork);
-            const double curvature = dot(d_, w_);
-            if (!(curvature > leastCurvature * dot(d_, d_))) return InnerExit::NegativeCurvature;
+            const double curvature = dot(d_, w_), squaredLength = dot(d_, d_);
+            if (!(curvature > leastCurvature * squaredLength)) return InnerExit::NegativeCurvature;
+            if (!steepestDescent_ && curvature > keptCurvature * squaredLength) work_.nextPairs.add(d_, w_, curvature);
 
             const double previousModel = result_.modelChange;
             advance(rz / curvature);
@@ -156,8 +183,14 @@ private:
     }
 
     void precondition() {
-        sparseSolve(work_.factor, r_, z_);
+        applyPreconditioner();
         project(z_);
+    }
+
+    /// z = M⁻¹·r, with M⁻¹ updated by the pairs of the last loop (Morales and Nocedal, SIAM J. Optim. 10, 1079 (2000)).
+    void applyPreconditioner() {
+        if (work_.pairs.empty()) return sparseSolve(work_.factor, r_, z_);
+        work_.pairs.apply(r_, z_, [&](std::span<const Vec3> q, std::span<Vec3> z) { sparseSolve(work_.factor, q, z); });
     }
 
     /// The steps taken so far lowered the model and point downhill, so they are kept, and the direction of negative
@@ -204,6 +237,7 @@ private:
     double gradientNorm_;
     std::optional<RigidBody> body_;
     int poorSteps_ = 0;
+    bool steepestDescent_ = false;
     DirectionResult result_;
 };
 
@@ -219,7 +253,9 @@ DirectionWork::DirectionWork(const FFContext& ctx)
       preconditioned(residual),
       conjugate(residual),
       product(residual),
-      productWork(ctx.nAtoms) {}
+      productWork(ctx.nAtoms),
+      pairs(residual.size(), keptPairs),
+      nextPairs(residual.size(), keptPairs) {}
 
 DirectionResult pcgDirection(const FFContext& ctx, std::span<const Vec3> x, std::span<const Vec3> g, std::span<Vec3> p,
                              bool steepestDescent, InnerDepth depth, DirectionWork& work) {

@@ -6,6 +6,7 @@
 
 #include "context/ff_context.h"
 #include "energy/hessian_product.h"
+#include "minimizer/curvature_pairs.h"
 #include "minimizer/pcg_minimize.h"
 #include "minimizer/sparse_factor.h"
 
@@ -37,6 +38,8 @@ struct DirectionWork {
     SparseFactor factor;  ///< laid out for `ctx.pcg` by the caller
     CountedVector<Vec3> residual, preconditioned, conjugate, product;
     ProductWork productWork;
+    CurvaturePairs pairs;      ///< of the last loop that took a step, which update the factor's inverse
+    CurvaturePairs nextPairs;  ///< of the loop under way
 };
 
 /// Writes the direction p at x, from the second derivatives in `ctx`; the spans hold the variables only.
