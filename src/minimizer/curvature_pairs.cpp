@@ -16,14 +16,6 @@ CurvaturePairs::CurvaturePairs(std::size_t nVariableAtoms, int capacity)
       inverseCurvatures_(capacity),
       weights_(capacity) {}
 
-void CurvaturePairs::add(std::span<const Vec3> d, std::span<const Vec3> w, double curvature) {
-    newest_ = (newest_ + 1) % capacity_;
-    count_ = std::min(count_ + 1, capacity_);
-    std::ranges::copy(d, directions_.begin() + static_cast<std::ptrdiff_t>(newest_ * n_));
-    std::ranges::copy(w, products_.begin() + static_cast<std::ptrdiff_t>(newest_ * n_));
-    inverseCurvatures_[newest_] = 1 / curvature;
-}
-
 QLMIN_VECTORISED double CurvaturePairs::dot(std::span<const Vec3> a, std::span<const Vec3> b) {
     const std::span<const double> u = asConstDoubles(a), v = asConstDoubles(b);
     double sum = 0;

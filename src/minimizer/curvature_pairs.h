@@ -22,8 +22,18 @@ public:
     int size() const { return count_; }
     void clear() { count_ = 0; }
 
-    /// Keeps d and w = H·d, whose curvature d·w must be positive.
-    void add(std::span<const Vec3> d, std::span<const Vec3> w, double curvature);
+    /// Keeps d and w = H·d, whose curvature d·w must be positive. Where the steps leave out the rigid motions, so must
+    /// the products: P is then symmetric in the space that is left. `project` takes them out of the kept copy of w.
+    template <class Project>
+    void add(std::span<const Vec3> d, std::span<const Vec3> w, double curvature, Project&& project) {
+        newest_ = (newest_ + 1) % capacity_;
+        count_ = std::min(count_ + 1, capacity_);
+        const auto slot = static_cast<std::ptrdiff_t>(newest_ * n_);
+        std::ranges::copy(d, directions_.begin() + slot);
+        std::ranges::copy(w, products_.begin() + slot);
+        project(std::span(products_).subspan(slot, n_));
+        inverseCurvatures_[newest_] = 1 / curvature;
+    }
 
     /// z = P·r, with `solve(q, z)` writing z = M⁻¹·q; r and z must not overlap.
     template <class Solve>

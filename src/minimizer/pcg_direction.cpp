@@ -54,6 +54,12 @@ constexpr int keptPairs = 20;
 /// and 258 cycles.
 constexpr double keptCurvature = 10 * leastCurvature;
 
+/// An inner loop that ends on negative curvature within this many steps of its start starts again without the pairs.
+/// Near a minimum the pairs of the last point stretch its soft directions, and where one of them hardly curves at the
+/// new point, the loop ended on it at its first or second step; the direction of negative curvature added to the steps
+/// then raised the gradient, cycle after cycle, until the last stage of a strained allene stalled.
+constexpr int misledSteps = 3;
+
 int iterationLimit(int nVariables, InnerDepth depth) {
     const int standard = static_cast<int>(std::sqrt(nVariables / 2.0)) + 10;
     return std::min(depth == InnerDepth::Deep ? 2 * standard : standard, nVariables - 1);
@@ -99,9 +105,9 @@ public:
         if (!steepestDescent) factorise();
         start();
         result_.exit = iterate(limit);
-        if (result_.exit == InnerExit::NegativeCurvature && result_.iterations == 0 && !work_.pairs.empty()) {
-            // The pairs were measured at the last point, and here the first direction that they make curves downwards:
-            // the loop starts again with the factor alone.
+        if (result_.exit == InnerExit::NegativeCurvature && result_.iterations < misledSteps && !work_.pairs.empty()) {
+            // The pairs were measured at the last point. Where the directions that they make curve downwards at once,
+            // they mislead here, and the loop starts again with the factor alone.
             work_.pairs.clear();
             result_ = {};
             poorSteps_ = 0;
@@ -122,13 +128,22 @@ private:
         setDownhill(r_);
         if (steepestDescent_) {
             setDownhill(z_);
+            project(z_);
         } else {
-            applyPreconditioner();
+            precondition();
+            if (isTooLong(z_) && !work_.pairs.empty()) {
+                // The pairs stretch the soft directions of the last point, and stretched this far they would carry
+                // the loop off at the first step. Every step is then preconditioned by the factor alone, as conjugate
+                // gradients need them all preconditioned alike.
+                work_.pairs.clear();
+                precondition();
+            }
         }
-        project(z_);
-        if (dot(z_, z_) > 10 * square(gradientNorm_)) setDownhill(z_);
+        if (isTooLong(z_)) setDownhill(z_);
         blasCopy(z_, d_);
     }
+
+    bool isTooLong(std::span<const Vec3> z) const { return dot(z, z) > 10 * square(gradientNorm_); }
 
     void factorise() {
         double shift = preconditionerShift.first;
@@ -144,7 +159,8 @@ private:
             calcHD(ctx_, d_, w_, work_.productWork);
             const double curvature = dot(d_, w_), squaredLength = dot(d_, d_);
             if (!(curvature > leastCurvature * squaredLength)) return InnerExit::NegativeCurvature;
-            if (!steepestDescent_ && curvature > keptCurvature * squaredLength) work_.nextPairs.add(d_, w_, curvature);
+            if (!steepestDescent_ && curvature > keptCurvature * squaredLength)
+                work_.nextPairs.add(d_, w_, curvature, [&](std::span<Vec3> v) { project(v); });
 
             const double previousModel = result_.modelChange;
             advance(rz / curvature);

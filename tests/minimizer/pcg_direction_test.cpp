@@ -55,7 +55,7 @@ TEST(CurvaturePairs, UpdateSymmetricallyAndMeetTheNewestSecantCondition) {
     CurvaturePairs pairs(nAtoms, capacity);
     for (int added = 1; added <= capacity + 2; ++added) {
         const std::vector<Vec3> s = randomVectors(nAtoms, random), y = times(s);
-        pairs.add(s, y, dotOf(s, y));
+        pairs.add(s, y, dotOf(s, y), [](std::span<Vec3> /*product*/) {});
         EXPECT_EQ(pairs.size(), std::min(added, capacity));
 
         std::vector<Vec3> image(nAtoms);
@@ -98,7 +98,7 @@ struct NewtonSystem {
 
 TEST(InnerLoop, StartsTheNextNewtonStepWithTheCurvatureThatItMet) {
     // At a minimum the model curves upwards, and the loop runs until its steps gain little. Given the same system
-    // again, it knows the directions that it found the first time from the start.
+    // again, it knows the directions that it found the first time from the start, and each step gains more.
     TestMolecule relaxing(molecule("decapeptide"), "MMFF94 OPT NOSYMTRY");
     ASSERT_EQ(relaxing.run(), QLMIN_SUCCESS);
     NewtonSystem system(relaxing.structure());
@@ -108,7 +108,7 @@ TEST(InnerLoop, StartsTheNextNewtonStepWithTheCurvatureThatItMet) {
     const DirectionResult second = system.solve();
     EXPECT_EQ(second.exit, InnerExit::Truncated);
     EXPECT_LT(second.iterations, first.iterations);
-    EXPECT_LT(second.relativeResidual, first.relativeResidual);
+    EXPECT_LT(second.modelChange / second.iterations, first.modelChange / first.iterations);
 }
 
 }  // namespace
