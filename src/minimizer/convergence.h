@@ -43,6 +43,10 @@ Criteria criteriaOf(const Cycle& cycle, Tolerances tolerances);
 /// of 76 to 250 atoms ended each stage with their largest atom gradient at most 2.3 times its tolerance; one that comes
 /// to rest further above it has stalled.
 constexpr double stalledGradientFactor = 10;
+/// At rest, the energy falls by less than this share of what the energy test allows. A first stage's tests are loose,
+/// and a strained cluster of waters earned its credit there while its energy still fell by 2 to 7 kcal/mol a cycle;
+/// at a kink it falls by nothing.
+constexpr double restingEnergyShare = 1e-3;
 /// Under FARMPM minima are good to a gradient of about this, in kcal/mol/Å, whatever the tolerance: the expansion only
 /// approximates the far pairs' forces. Its force on an atom was off the direct sum's by up to 0.46 to 0.55 at the
 /// minima of 216 waters from four starts (0.10 to 0.12 RMS), and by up to 0.75 where an optimisation of a protein of
@@ -54,13 +58,14 @@ struct Convergence {
     bool energyGroup = false, gradientGroup = false;
     bool maxGradient = false, rmsGradient = false, maxDistance = false, rmsDistance = false;
     bool gradientFarAbove = false;  ///< the largest atom gradient, above where a stall begins
+    bool energyAtRest = false;      ///< the last cycle's drop, far below what the energy test allows
     bool belowResolution = false;   ///< the largest atom gradient, below what the evaluation resolves
     int credit = 0;
 
     /// A stall begins at `stalledGradientFactor` times TOLG, or at the gradient's resolution if that is higher.
     void test(const Cycle& cycle, Tolerances tolerances, double gradientResolution = 0);
     bool reached() const { return credit > 3 && !gradientFarAbove; }
-    bool stalled() const { return credit > 3 && gradientFarAbove; }
+    bool stalled() const { return credit > 3 && gradientFarAbove && energyAtRest; }
 };
 
 }  // namespace qlmin

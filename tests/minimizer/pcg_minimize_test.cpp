@@ -203,8 +203,11 @@ TEST(Convergence, HoldsAtAKinkOnlyWhereTheGradientIsNearItsTolerance) {
     const struct {
         double largestGradient, resolution;
         bool reached, stalled;
+        double energyDrop = 1e-9;
     } cases[] = {
         {0.7, 0, false, true},
+        // Where the energy still falls, if by less than the test allows, the run goes on.
+        {0.7, 0, false, false, 1e-4},
         {1.2, 0, false, true},
         {11 * tolerances.tolG, 0, false, true},
         // Converged runs end with gradients of up to a few times the tolerance when the energy and geometry hold.
@@ -215,7 +218,8 @@ TEST(Convergence, HoldsAtAKinkOnlyWhereTheGradientIsNearItsTolerance) {
         {1.4 * multipoleGradientResolution, multipoleGradientResolution, false, true},
     };
     for (const auto& c : cases) {
-        Cycle cycle{.energy = -50, .energyDrop = 1e-9, .gradient = {1, c.largestGradient, c.largestGradient / 2}};
+        Cycle cycle{
+            .energy = -50, .energyDrop = c.energyDrop, .gradient = {1, c.largestGradient, c.largestGradient / 2}};
         cycle.rmsGradient = c.largestGradient / 4;
         cycle.stepSize = 1e-12;
         cycle.change.distance = {1e-6, 1e-8};
