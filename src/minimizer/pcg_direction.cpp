@@ -107,7 +107,8 @@ public:
         result_.exit = iterate(limit);
         if (result_.exit == InnerExit::NegativeCurvature && result_.iterations < misledSteps && !work_.pairs.empty()) {
             // The pairs were measured at the last point. Where the directions that they make curve downwards at once,
-            // they mislead here, and the loop starts again with the factor alone.
+            // they mislead here, and the loop starts again with the factor alone. The steps that it took meanwhile
+            // measured the curvature here, and are passed on with the rest.
             work_.pairs.clear();
             result_ = {};
             poorSteps_ = 0;
