@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/vectorise.h"
-#include "support/lanes.h"
 
 namespace qlmin {
 
@@ -16,7 +15,7 @@ CurvaturePairs::CurvaturePairs(std::size_t nVariableAtoms, int capacity)
       inverseCurvatures_(capacity),
       weights_(capacity) {}
 
-QLMIN_VECTORISED double CurvaturePairs::dot(std::span<const Vec3> a, std::span<const Vec3> b) {
+QLMIN_VECTORISED double vectorDot(std::span<const Vec3> a, std::span<const Vec3> b) {
     const std::span<const double> u = asConstDoubles(a), v = asConstDoubles(b);
     double sum = 0;
 #pragma omp simd reduction(+ : sum)

@@ -10,6 +10,10 @@
 
 namespace qlmin {
 
+/// Σ a·b over every component. The reference BLAS sums one product after the other, and the inner loop takes six of
+/// these a step.
+double vectorDot(std::span<const Vec3> a, std::span<const Vec3> b);
+
 /// Pairs (d, H·d) of the conjugate directions of an inner loop, the newest kept when there are more than fit. Around an
 /// inverse M⁻¹, they make its limited-memory BFGS update P: symmetric and positive definite when M⁻¹ is, and with
 /// P·(H·d) = d for the newest pair. On a protein the loop spends most of its steps finding the soft directions that
@@ -41,13 +45,13 @@ public:
         std::ranges::copy(r, scratch_.begin());
         for (int age = 0; age < count_; ++age) {
             const int k = slotOf(age);
-            weights_[k] = inverseCurvatures_[k] * dot(direction(k), scratch_);
+            weights_[k] = inverseCurvatures_[k] * vectorDot(direction(k), scratch_);
             axpy(-weights_[k], product(k), scratch_);
         }
         solve(std::span<const Vec3>(scratch_), z);
         for (int age = count_ - 1; age >= 0; --age) {
             const int k = slotOf(age);
-            axpy(weights_[k] - inverseCurvatures_[k] * dot(product(k), z), direction(k), z);
+            axpy(weights_[k] - inverseCurvatures_[k] * vectorDot(product(k), z), direction(k), z);
         }
     }
 
@@ -57,7 +61,6 @@ private:
     std::span<const Vec3> direction(int slot) const { return std::span(directions_).subspan(slot * n_, n_); }
     std::span<const Vec3> product(int slot) const { return std::span(products_).subspan(slot * n_, n_); }
 
-    static double dot(std::span<const Vec3> a, std::span<const Vec3> b);
     static void axpy(double factor, std::span<const Vec3> x, std::span<Vec3> y);
 
     std::size_t n_;

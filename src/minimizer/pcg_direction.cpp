@@ -8,7 +8,6 @@
 #include "energy/periodic_box.h"
 #include "minimizer/rigid_motion.h"
 #include "minimizer/step_stats.h"
-#include "platform/vectorise.h"
 #include "support/lapack.h"
 #include "support/messages.h"
 
@@ -72,15 +71,6 @@ bool floatsFreely(const FFContext& ctx) { return !(ctx.keyFlags & KeyFlag::Parti
 /// removing it from every step took most of what the gradient of a box of waters asked for.
 bool turnsFreely(const FFContext& ctx) { return !PeriodicBox(ctx).repeats(); }
 
-/// The reference BLAS sums one product after the other, and the loop below needs six of these per step.
-QLMIN_VECTORISED double dot(std::span<const Vec3> a, std::span<const Vec3> b) {
-    const std::span<const double> u = asConstDoubles(a), v = asConstDoubles(b);
-    double sum = 0;
-#pragma omp simd reduction(+ : sum)
-    for (std::size_t k = 0; k < u.size(); ++k) sum += u[k] * v[k];
-    return sum;
-}
-
 /// The names are the textbook's: residual r, preconditioned residual z, conjugate direction d, and w = H·d.
 class InnerLoop {
 public:
@@ -95,7 +85,7 @@ public:
           z_(work.preconditioned),
           d_(work.conjugate),
           w_(work.product),
-          gradientNorm_(std::sqrt(dot(g, g))) {
+          gradientNorm_(std::sqrt(vectorDot(g, g))) {
         if (floatsFreely(ctx)) body_ = rigidBodyOf(x, turnsFreely(ctx));
     }
 
@@ -144,7 +134,7 @@ private:
         blasCopy(z_, d_);
     }
 
-    bool isTooLong(std::span<const Vec3> z) const { return dot(z, z) > 10 * square(gradientNorm_); }
+    bool isTooLong(std::span<const Vec3> z) const { return vectorDot(z, z) > 10 * square(gradientNorm_); }
 
     void factorise() {
         double shift = preconditionerShift.first;
@@ -155,10 +145,10 @@ private:
     }
 
     InnerExit iterate(int limit) {
-        double rz = dot(r_, z_);
+        double rz = vectorDot(r_, z_);
         while (true) {
             calcHD(ctx_, d_, w_, work_.productWork);
-            const double curvature = dot(d_, w_), squaredLength = dot(d_, d_);
+            const double curvature = vectorDot(d_, w_), squaredLength = vectorDot(d_, d_);
             if (!(curvature > leastCurvature * squaredLength)) return InnerExit::NegativeCurvature;
             if (!steepestDescent_ && curvature > keptCurvature * squaredLength)
                 work_.nextPairs.add(d_, w_, curvature, [&](std::span<Vec3> v) { project(v); });
@@ -169,7 +159,7 @@ private:
             if (result_.iterations >= limit) return InnerExit::IterationLimit;
 
             precondition();
-            const double nextRz = dot(r_, z_);
+            const double nextRz = vectorDot(r_, z_);
             if (square(nextRz) < 1e-32) return InnerExit::ResidualVanished;
             const double beta = nextRz / rz;
             for (std::size_t i = 0; i < d_.size(); ++i) d_[i] = z_[i] + beta * d_[i];
@@ -180,10 +170,10 @@ private:
     void advance(double alpha) {
         for (std::size_t i = 0; i < p_.size(); ++i) p_[i] += alpha * d_[i];
         for (std::size_t i = 0; i < r_.size(); ++i) r_[i] -= alpha * w_[i];
-        const double residual = std::sqrt(dot(r_, r_));
+        const double residual = std::sqrt(vectorDot(r_, r_));
         ++result_.iterations;
         result_.relativeResidual = residual / gradientNorm_;
-        result_.modelChange = 0.5 * (dot(p_, r_) + dot(p_, g_));
+        result_.modelChange = 0.5 * (vectorDot(p_, r_) + vectorDot(p_, g_));
         if (ctx_.printLevel > 3) {
             mmPrintf(" ..pcg: %2d %12.4e %12.3e %12.4g %4d %2d\n", result_.iterations, result_.modelChange,
                      result_.relativeResidual, residual, 0, -1);
@@ -221,22 +211,23 @@ private:
             return blasCopy(z_, p_);
         }
         result_.remedy = CurvatureRemedy::AlongIt;
-        const double length = negativeCurvatureShare * std::sqrt(dot(p_, p_) / dot(d_, d_));
-        const double scale = dot(g_, d_) > 0 ? -length : length;
+        const double length = negativeCurvatureShare * std::sqrt(vectorDot(p_, p_) / vectorDot(d_, d_));
+        const double scale = vectorDot(g_, d_) > 0 ? -length : length;
         for (std::size_t i = 0; i < p_.size(); ++i) p_[i] += scale * d_[i];
     }
 
     bool isTrustworthy() const {
         if (result_.exit == InnerExit::NegativeCurvature || result_.exit == InnerExit::ResidualVanished) return false;
-        return (result_.exit == InnerExit::Truncated || result_.relativeResidual < 5) && std::isfinite(dot(p_, p_));
+        return (result_.exit == InnerExit::Truncated || result_.relativeResidual < 5) &&
+               std::isfinite(vectorDot(p_, p_));
     }
 
     /// Makes p point downhill, to the model's minimum along it; if that is over 1 Å away, 0.5 Å will do.
     void rescale() {
-        if (!(dot(g_, p_) < 0) || !std::isfinite(dot(p_, p_))) setDownhill(p_);
+        if (!(vectorDot(g_, p_) < 0) || !std::isfinite(vectorDot(p_, p_))) setDownhill(p_);
         calcHD(ctx_, p_, w_, work_.productWork);
-        const double curvature = dot(p_, w_);
-        double scale = curvature > 1e-32 && std::isfinite(curvature) ? -dot(g_, p_) / curvature : 1;
+        const double curvature = vectorDot(p_, w_);
+        double scale = curvature > 1e-32 && std::isfinite(curvature) ? -vectorDot(g_, p_) / curvature : 1;
         const double largestMove = gradientStats(p_).maxAtom;
         if (scale * largestMove > 1) scale = 0.5 / largestMove;
         for (Vec3& move : p_) move *= scale;
