@@ -124,14 +124,14 @@ private:
         // The order and the symbolic factor follow from the pattern alone, and a preconditioner of the valence terms
         // keeps its pattern while the pairs change class.
         const bool unchanged =
-            !factored_.rowStart.empty() && matrix.rowStart == factored_.rowStart && matrix.columns == factored_.columns;
+            !factoredRowStart_.empty() && matrix.rowStart == factoredRowStart_ && matrix.columns == factoredColumns_;
         if (unchanged) return true;
         return !failed(guardAllocation("WARNING: out of memory in PCG-minimizer(3)\n", [&] {
-            factored_ = {};
+            factoredRowStart_.clear();
             factor = {};  // never two factors at a time
             factor = symbolicFactor(ODRV(matrix));
-            factored_.rowStart = matrix.rowStart;
-            factored_.columns = matrix.columns;
+            factoredRowStart_ = matrix.rowStart;
+            factoredColumns_ = matrix.columns;
         }));
     }
 
@@ -262,7 +262,7 @@ private:
 
     Cycle cycle_;
     Convergence convergence_;
-    PcgHessian factored_;  ///< the pattern of the factor's order, without values
+    CountedVector<int> factoredRowStart_, factoredColumns_;  ///< the pattern that the factor was ordered for
     long innerIterations_ = 0;
     int failures_ = 0;
     int unitSteps_ = 0;     ///< searches in a row that ended with their first trial
