@@ -53,9 +53,10 @@ void addOneFourPairs(const EnergyCall& call, PairModel model) {
 double calcFarDirectly(const EnergyCall& call) {
     FFContext& ctx = call.ctx;
     const Evaluation at = call.into(Buffer::Far, !call.has(Request::PatternOnly));
-    const bool interacts =
-        ctx.forceField() == ForceField::Mmff94 && ctx.nonbondedRanges.far < ctx.nonbondedRanges.farElect2;
+    const bool interacts = farPairsInteract(ctx);
     const double energy = interacts ? calcFarElectrostatics(ctx, at, call.has(Request::Unmoved)) : 0;
+    // Couplings formed while there were far pairs would count those that have become mid pairs twice.
+    if (at.level == Derivatives::Second && (!interacts || ctx.pairs.nFarPairs() == 0)) at.hessian.farGroups = {};
 
     if (at.level == Derivatives::Second) ctx.energy.farBlocksRef = ctx.hessian.farDiagBlocks;
     if (call.has(Request::StoreFarModel)) {

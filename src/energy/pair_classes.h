@@ -18,6 +18,12 @@ struct ClassChanges {
 
 inline bool usesMultipoles(const FFContext& ctx) { return ctx.keyFlags2 & KeyFlag2::MultipoleMask; }
 
+/// Whether the far pairs carry an energy: only MMFF94's charges reach beyond the mid pairs, and only up to their
+/// cut-off.
+inline bool farPairsInteract(const FFContext& ctx) {
+    return ctx.forceField() == ForceField::Mmff94 && ctx.nonbondedRanges.far < ctx.nonbondedRanges.farElect2;
+}
+
 inline bool touches(const FFContext& ctx, int i, int j, double squaredDistance) {
     return squaredDistance < square(ctx.nonbondedRanges.touch * ctx.nonbonded.vdwOfAtoms(i, j).vdwRStar);
 }

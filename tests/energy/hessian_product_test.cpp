@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/variable_point.h"
 #include "energy/hessian_pattern.h"
 #include "energy/pcg_hessian.h"
@@ -216,6 +218,22 @@ TEST(HessianProduct, KeepsTheFarCouplingsUntilAnAtomHasMovedFarOrPairsChangeClas
         expectNear(g, exact, 1e-12);
         EXPECT_EQ(blocks == asRows(formed), kept);
     }
+}
+
+TEST(HessianProduct, IsTheDerivativeOfTheGradientOnceTheFarPairsHaveBecomeMidPairs) {
+    // Couplings of groups that were formed while there were far pairs must not outlive them.
+    std::mt19937 random(7);
+    const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");
+    FFContext& ctx = point.ctx();
+    ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
+    ASSERT_FALSE(ctx.hessian.farGroups.empty());
+    buildPcgPattern(ctx.pcg, ctx);
+    ctx.nonbondedRanges.far = std::numeric_limits<double>::infinity();
+    std::vector<Vec3> g = point.g;
+    ASSERT_TRUE(calcEG(ctx, point.x, g, Request::Preconditioner | Request::Reclassify).any);
+    ASSERT_EQ(ctx.pairs.nFarPairs(), 0);
+    const std::vector<Vec3> direction = point.randomDirection(random);
+    expectNear(productWith(ctx, direction), gradientDifference(point, direction), 1e-3);
 }
 
 TEST(HessianProduct, EvaluationsOfAnUnmovedPointAreExactWhereverTheLastOneWas) {
