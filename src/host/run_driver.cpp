@@ -143,8 +143,16 @@ State runPass(Run& run, bool groupChanged) {
     if (run.mode != Mode::None && molecule.printLevel > 1) printStageHeading(run);
     // The first stage of a mode walks a strained start down, where a long inner loop pays least.
     const InnerDepth depth = run.mode != Mode::None && run.stage > 0 ? InnerDepth::Deep : InnerDepth::Standard;
-    const State state = runMinimizeStage(molecule, {run.stage, molecule.nConstraints, molecule.maxCycles,
-                                                    extraCyclesFor(run), depth, prefersValencePreconditioner(run)});
+    // The stepped mode's last stages are the ones that start near a minimum.
+    const bool nearMinimum = run.mode == Mode::Stepped && run.stage >= 2;
+    const Stage stage{.index = run.stage,
+                      .nConstraints = molecule.nConstraints,
+                      .cycleLimit = molecule.maxCycles,
+                      .extraCycles = extraCyclesFor(run),
+                      .innerDepth = depth,
+                      .valencePreconditioner = prefersValencePreconditioner(run),
+                      .farProducts = nearMinimum ? FarPairProducts::ExactWhenSlow : FarPairProducts::Modelled};
+    const State state = runMinimizeStage(molecule, stage);
     molecule.cyclesUsed = molecule.progressIteration;  // not the iteration that a stop request cut short
     return state;
 }

@@ -161,9 +161,9 @@ State minimize(FFContext& ctx, const Stage& stage) {
 
     const KeySettings& settings = molecule.keySettings;
     int iteration = molecule.cyclesUsed;
-    const MinimizerStatus status =
-        pcgMinimize(ctx, point.x, point.g, molecule.finalEnergy, iteration,
-                    {settings.tolE, settings.tolG, settings.tolB}, iterationLimit(stage, iteration), stage.innerDepth);
+    const MinimizerStatus status = pcgMinimize(ctx, point.x, point.g, molecule.finalEnergy, iteration,
+                                               {settings.tolE, settings.tolG, settings.tolB},
+                                               iterationLimit(stage, iteration), stage.innerDepth, stage.farProducts);
     molecule.cyclesUsed = iteration;
     molecule.finalGradNorm = gradientNorm(ctx.variables, point.g);
     writeBack(ctx, point);

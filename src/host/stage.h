@@ -16,6 +16,7 @@ struct Stage {
     int extraCycles = 0;  ///< granted when the limit is already used up
     InnerDepth innerDepth = InnerDepth::Standard;
     bool valencePreconditioner = false;  ///< the preconditioner takes the valence terms' pairs alone, at any level
+    FarPairProducts farProducts = FarPairProducts::Modelled;
 };
 
 /// Updates the molecule's coordinates, `cyclesUsed`, `finalEnergy` and `finalGradNorm`. After a failed set-up the

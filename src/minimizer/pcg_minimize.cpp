@@ -23,6 +23,16 @@ namespace {
 /// After this many first trials were accepted in a row, the next is worth the stake of its second derivatives.
 constexpr int trustedUnitSteps = 3;
 
+/// A stage near a minimum that has not converged after this many cycles takes the far pairs exactly from then on. Over
+/// twelve perturbed starts of a kinase of 2,379 atoms, switching after 10 cycles took a median of 202 cycles in all
+/// and exact far pairs from the stage's start 197, against 217 with the model throughout. The stages of most proteins
+/// converge before they would switch, and then pay nothing for it.
+constexpr int slowStageCycles = 10;
+
+/// The most far pairs that a switch takes exactly. Held as mid pairs, each costs about 60 bytes: the 2.4 million of a
+/// kinase of 2,379 atoms took 146 MB.
+constexpr int mostExactFarPairs = 4'000'000;
+
 /// Nothing while the minimisation goes on.
 using Outcome = std::optional<MinimizerStatus>;
 
@@ -37,7 +47,7 @@ struct Workspace {
 class Minimizer {
 public:
     Minimizer(FFContext& ctx, SearchPoint point, int& iteration, Tolerances tolerances, int cycleLimit,
-              InnerDepth depth)
+              InnerDepth depth, FarPairProducts farProducts)
         : ctx_(ctx),
           point_(point),
           x_(point.x.first(ctx.variables.nVariableAtoms)),
@@ -45,6 +55,7 @@ public:
           iteration_(iteration),
           tolerances_(tolerances),
           depth_(depth),
+          farProducts_(farProducts),
           // The counter runs one past the limit.
           cycleLimit_(cycleLimit < 0 ? 2 * ctx.variables.nVariables()
                                      : std::min(cycleLimit, std::numeric_limits<int>::max() - 1)) {}
@@ -206,9 +217,19 @@ private:
         return status;
     }
 
+    /// Whether the far pairs may go to the mid pairs, where every product takes them exactly. Under multipoles their
+    /// energy is another, and too many would not fit.
+    bool mayTakeFarPairsExactly() const {
+        const int nFarPairs = ctx_.pairs.nFarPairs();
+        return farProducts_ == FarPairProducts::ExactWhenSlow && farPairsInteract(ctx_) && !usesMultipoles(ctx_) &&
+               nFarPairs > 0 && nFarPairs <= mostExactFarPairs;
+    }
+
     /// The pairs are sorted anew when the atoms have come far, and sooner when the search is in trouble.
     void refreshDerivatives() {
-        const bool reclassify = travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
+        const bool exactFromNow = ++stageCycles_ == slowStageCycles && mayTakeFarPairsExactly();
+        if (exactFromNow) ctx_.nonbondedRanges.far = std::numeric_limits<double>::infinity();
+        const bool reclassify = exactFromNow || travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
         if (!reclassify && hasSecondDerivatives_) return fillPcgValues(ctx_.pcg, ctx_);
         if (reclassify) travelled_ = 0;
         // The search ended where it last evaluated.
@@ -258,6 +279,7 @@ private:
     int& iteration_;
     Tolerances tolerances_;
     InnerDepth depth_;
+    FarPairProducts farProducts_;
     int cycleLimit_;
 
     Cycle cycle_;
@@ -265,6 +287,7 @@ private:
     CountedVector<int> factoredRowStart_, factoredColumns_;  ///< the pattern that the factor was ordered for
     long innerIterations_ = 0;
     int failures_ = 0;
+    int stageCycles_ = 0;   ///< of this call
     int unitSteps_ = 0;     ///< searches in a row that ended with their first trial
     double travelled_ = 0;  ///< Å since the pairs were last sorted
     bool patternOutdated_ = true;
@@ -276,10 +299,10 @@ private:
 }  // namespace
 
 MinimizerStatus pcgMinimize(FFContext& ctx, std::span<Vec3> x, std::span<Vec3> g, double& energy, int& iteration,
-                            Tolerances tolerances, int cycleLimit, InnerDepth depth) {
+                            Tolerances tolerances, int cycleLimit, InnerDepth depth, FarPairProducts farProducts) {
     MinimizerStatus status = MinimizerStatus::OutOfMemory;
     guardAllocation("WARNING: out of memory in PCG-minimizer (1)\n", [&] {
-        status = Minimizer(ctx, {x, g, energy}, iteration, tolerances, cycleLimit, depth).run();
+        status = Minimizer(ctx, {x, g, energy}, iteration, tolerances, cycleLimit, depth, farProducts).run();
     });
     return status;
 }

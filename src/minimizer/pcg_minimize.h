@@ -17,6 +17,13 @@ struct Tolerances {
 /// lowered, and crawled. On strained starts the first stage did as well or better at the shorter limit.
 enum class InnerDepth { Standard, Deep };
 
+/// Whether a stage that is slow to converge may take the far pairs' second derivatives exactly, as it does those of
+/// the mid pairs, in place of the model that couples groups of atoms through their rigid motions. Near a minimum a
+/// protein's softest directions curve by so little that the model's error decides them: along the long directions of
+/// a kinase's last stage the model gave a quarter to a half of the curvature that finite differences of the gradient
+/// measured, and the inner loop ran out along them, cycle after cycle, for the line search to cut back.
+enum class FarPairProducts { Modelled, ExactWhenSlow };
+
 enum class MinimizerStatus {
     Converged = 0,  ///< also a single point
     Stopped = 1,
@@ -29,6 +36,7 @@ enum class MinimizerStatus {
 /// Minimises over the variables of `ctx`. `x` and `g` have an entry for every atom; however the call ends, they and
 /// `energy` belong to the last accepted point. `iteration` goes on counting from earlier stages. Throws nothing.
 MinimizerStatus pcgMinimize(FFContext& ctx, std::span<Vec3> x, std::span<Vec3> g, double& energy, int& iteration,
-                            Tolerances tolerances, int cycleLimit, InnerDepth depth = InnerDepth::Standard);
+                            Tolerances tolerances, int cycleLimit, InnerDepth depth = InnerDepth::Standard,
+                            FarPairProducts farProducts = FarPairProducts::Modelled);
 
 }  // namespace qlmin

@@ -72,10 +72,11 @@ TEST(Minimizer, ConvergesLargerMoleculesWithinTheCyclesThatAHostGetsAtCreation) 
     SKIP_WITHOUT_VALIDATION_DATA();
     if (slowBuild) GTEST_SKIP() << "too slow under the sanitizers";
     // Above 75 atoms the run goes through the coarse stages, whose preconditioners leave out the 1-4 and near pairs.
+    // The kinase's last stage crawls until it takes its far pairs exactly.
     const struct {
         const char* fileName;
         int medianIterations;
-    } sets[] = {{"large.sdf", 60}, {"peptides.sdf", 120}};
+    } sets[] = {{"large.sdf", 60}, {"peptides.sdf", 120}, {"kinase.sdf", 250}};
     for (const auto& [fileName, medianIterations] : sets) {
         SCOPED_TRACE(fileName);
         const Survey survey = optimiseAll(fileName, 0.01, "OPTCYCLE=250");
