@@ -30,7 +30,7 @@ constexpr int trustedUnitSteps = 3;
 constexpr int slowStageCycles = 10;
 
 /// The most far pairs that a switch takes exactly. Held as mid pairs, each costs about 60 bytes: the 2.4 million of a
-/// kinase of 2,379 atoms took 146 MB.
+/// kinase of 2,379 atoms took 149 MB.
 constexpr int mostExactFarPairs = 4'000'000;
 
 /// Nothing while the minimisation goes on.
