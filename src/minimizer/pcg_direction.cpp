@@ -93,17 +93,13 @@ public:
         steepestDescent_ = steepestDescent;
         const int limit = steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables(), depth);
         if (!steepestDescent) factorise();
-        start();
-        result_.exit = iterate(limit);
+        solve(limit);
         if (result_.exit == InnerExit::NegativeCurvature && result_.iterations < misledSteps && !work_.pairs.empty()) {
             // The pairs were measured at the last point. Where the directions that they make curve downwards at once,
             // they mislead here, and the loop starts again with the factor alone. The steps that it took meanwhile
             // measured the curvature here, and are passed on with the rest.
             work_.pairs.clear();
-            result_ = {};
-            poorSteps_ = 0;
-            start();
-            result_.exit = iterate(limit);
+            solve(limit);
         }
         // A loop that took no step has nothing to pass on, and keeps what it had.
         if (!work_.nextPairs.empty()) std::swap(work_.pairs, work_.nextPairs);
@@ -114,6 +110,14 @@ public:
     }
 
 private:
+    /// One pass of the loop, from the gradient.
+    void solve(int limit) {
+        result_ = {};
+        poorSteps_ = 0;
+        start();
+        result_.exit = iterate(limit);
+    }
+
     void start() {
         std::ranges::fill(p_, Vec3{});
         setDownhill(r_);
