@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "context/pair_tiles.h"
+#include "platform/vectorise.h"
 #include "support/allocation.h"
 #include "support/vec3.h"
 
@@ -119,6 +120,27 @@ struct FarGroupCouplings {
     std::size_t place(int a, int b) const { return sumsFor(coarse.nGroups) - sumsFor(coarse.nGroups - a) + (b - a); }
 };
 
+/// The far pairs' blocks, whole, for products that take them exactly; formed in place of the couplings of groups
+/// while `SparseHessian::exactFarPairs` asks for them. Only charged atoms have far pairs, and a protein's atoms are
+/// nearly half uncharged, so the rows are those of the charged atoms alone, `atoms` in ascending order: row a holds the
+/// a-th one's pairs with the b-th from `firstColumn(a)` to the padded count, and a pair that is not far holds zeros.
+/// A pair is its stiffness and pull, as in the tiles, in single precision: a product streams 8 bytes a pair, where the
+/// tiles take 17 with their indices. A kinase's 1,317 charged atoms of 2,379 fill 7 MB of rows, where as tiles its far
+/// pairs took 149 MB.
+struct FarPairRows {
+    CountedVector<int> atoms;
+    CountedVector<std::size_t> rowStart;  ///< of each row among the values: one more than there are rows
+    CountedVector<float> stiffness, pull;
+    /// Where the pairs were evaluated, from the first charged atom, so that single precision keeps their separations
+    /// whatever the host's origin; padded with zeros.
+    CountedVector<float> x, y, z;
+
+    bool empty() const { return atoms.empty(); }
+    int paddedCount() const { return wholeVectors(static_cast<int>(atoms.size())); }
+    /// The first column of row a is a whole number of vectors in, so that a row is a whole number of them long.
+    static int firstColumn(int a) { return (a + 1) / vectorLanes * vectorLanes; }
+};
+
 /// Row a holds the atom's own block, whole, and then ∂²E/∂x_a ∂x_b for its partners b > a in ascending order.
 struct SparseHessian {
     int Mtype = 0;
@@ -141,6 +163,9 @@ struct SparseHessian {
 
     TiledPairs tiled;
     FarGroupCouplings farGroups;  ///< only with `productsOnly`
+    /// With `productsOnly`: the far pairs go to the products whole, as `farRows`, instead of through `farGroups`.
+    bool exactFarPairs = false;
+    FarPairRows farRows;
 
     Mat3& ownBlock(int atom) { return hessValues[hessRowStart[atom]]; }
     Mat3 untiledDiagonalBlock(int atom) const {

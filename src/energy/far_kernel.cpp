@@ -1,4 +1,6 @@
 // Each atom meets all higher ones in one vectorised sweep, in which those that are not far from it carry no charge.
+// Only charged atoms have far pairs, and nearly half of a protein's atoms carry none, so a sweep takes the charged ones
+// alone unless the couplings of groups of consecutive atoms are formed.
 #include "energy/far_kernel.h"
 
 #include <algorithm>
@@ -13,12 +15,27 @@
 namespace qlmin {
 namespace {
 
+/// Which atoms a sweep takes, as its columns: every one, or the charged ones alone.
+struct ColumnAtoms {
+    CountedVector<int> atoms;     ///< of each column
+    CountedVector<int> columnOf;  ///< of each atom; -1 for one that is left out
+
+    ColumnAtoms(std::span<const double> charges, bool everyAtom) : columnOf(charges.size(), -1) {
+        for (int atom = 0; atom < static_cast<int>(charges.size()); ++atom) {
+            if (!everyAtom && charges[atom] == 0) continue;
+            columnOf[atom] = static_cast<int>(atoms.size());
+            atoms.push_back(atom);
+        }
+    }
+};
+
 /// The atoms as one array per quantity, padded to whole vectors.
 struct Columns {
-    static constexpr int count = 19;
+    static constexpr int count = 20;
 
-    int length;
+    int nColumns, length;
     double *x, *y, *z;
+    double* ownCharge;
     double* charge;  ///< as the current row sees it
     double *gx, *gy, *gz;
     double *xx, *xy, *xz, *yy, *yz, *zz;
@@ -33,14 +50,21 @@ struct Offsets {
     Vec3 operator[](int atom) const { return {x[atom], y[atom], z[atom]}; }
 };
 
-Columns spreadIntoColumns(CountedVector<double>& work, std::span<const Vec3> xyz, const FarGroupCouplings* groups) {
-    const int length = wholeVectors(static_cast<int>(xyz.size()));
+Columns spreadIntoColumns(CountedVector<double>& work, std::span<const Vec3> xyz, std::span<const double> charges,
+                          const ColumnAtoms& columns, const FarGroupCouplings* groups) {
+    const auto nColumns = static_cast<int>(columns.atoms.size());
+    const int length = wholeVectors(nColumns);
     work.assign(static_cast<std::size_t>(Columns::count) * length, 0);
     auto next = [column = work.data(), length]() mutable { return std::exchange(column, column + length); };
-    const Columns c{length, next(), next(), next(), next(), next(), next(), next(), next(), next(),
-                    next(), next(), next(), next(), next(), next(), next(), next(), next(), next()};
-    for (std::size_t i = 0; i < xyz.size(); ++i) c.x[i] = xyz[i].x, c.y[i] = xyz[i].y, c.z[i] = xyz[i].z;
-    for (std::size_t i = 0; groups != nullptr && i < xyz.size(); ++i) {
+    const Columns c{nColumns, length, next(), next(), next(), next(), next(), next(), next(), next(), next(),
+                    next(),   next(), next(), next(), next(), next(), next(), next(), next(), next(), next()};
+    for (int k = 0; k < nColumns; ++k) {
+        const int atom = columns.atoms[k];
+        c.x[k] = xyz[atom].x, c.y[k] = xyz[atom].y, c.z[k] = xyz[atom].z;
+        c.ownCharge[k] = charges[atom];
+    }
+    // With groups, every atom is a column of its own number.
+    for (int i = 0; groups != nullptr && i < nColumns; ++i) {
         const Vec3 fine = groups->fine.offsets[i], coarse = groups->coarse.offsets[i];
         c.fx[i] = fine.x, c.fy[i] = fine.y, c.fz[i] = fine.z;
         c.cx[i] = coarse.x, c.cy[i] = coarse.y, c.cz[i] = coarse.z;
@@ -77,12 +101,19 @@ FarTerm farTerm(double dx, double dy, double dz, double qq, const PairModel& mod
     return {d.x, d.y, d.z, curve.value, pull, (curve.curvature - pull) * inverse * inverse};
 }
 
-/// Row i against the atoms from `first` to `last`; with second derivatives, what the pairs add to the coupling of
-/// their groups, whose members lie at `offsets` from their centroids, goes to `coupling` when there is one.
-template <bool plain, Derivatives level, bool coupled>
+/// Where a sweep leaves each pair's stiffness and pull: at [k - `firstColumn`] for column k.
+struct RowValues {
+    float *stiffness, *pull;
+    int firstColumn;
+};
+
+/// Row i against the columns from `first` to `last`; with second derivatives, what the pairs add to the coupling of
+/// their groups, whose members lie at `offsets` from their centroids, goes to `coupling` when there is one, and
+/// `stored` keeps each pair's block in `values`.
+template <bool plain, Derivatives level, bool coupled, bool stored = false>
 double sweepRow(int i, int first, int last, const Columns c, const PairModel& model, Offsets offsets,
-                RigidCoupling* coupling) {
-    const double x = c.x[i], y = c.y[i], z = c.z[i], q = coulombConstant * model.charges[i];
+                RigidCoupling* coupling, RowValues values = {}) {
+    const double x = c.x[i], y = c.y[i], z = c.z[i], q = coulombConstant * c.ownCharge[i];
     double energy = 0, gx = 0, gy = 0, gz = 0, xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
     // Σ stiffness·d (d × ρ_j)ᵀ and Σ pull·ρ_j, which make Σ B_ij [ρ_j]×.
     double mxx = 0, mxy = 0, mxz = 0, myx = 0, myy = 0, myz = 0, mzx = 0, mzy = 0, mzz = 0, px = 0, py = 0, pz = 0;
@@ -102,6 +133,10 @@ double sweepRow(int i, int first, int last, const Columns c, const PairModel& mo
             xy += sx * dy, xz += sx * dz, yz += sy * dz;
             c.xx[j] += sx * dx + pull, c.yy[j] += sy * dy + pull, c.zz[j] += sz * dz + pull;
             c.xy[j] += sx * dy, c.xz[j] += sx * dz, c.yz[j] += sy * dz;
+            if constexpr (stored) {
+                values.stiffness[j - values.firstColumn] = static_cast<float>(stiffness);
+                values.pull[j - values.firstColumn] = static_cast<float>(pull);
+            }
             if constexpr (coupled) {
                 const double rx = offsets.x[j], ry = offsets.y[j], rz = offsets.z[j];
                 const double ex = dy * rz - dz * ry, ey = dz * rx - dx * rz, ez = dx * ry - dy * rx;
@@ -197,49 +232,64 @@ double sweepCoupledRow(int i, int first, const Columns& c, const PairModel& mode
     return energy;
 }
 
-/// Row i's far pairs, against the atoms whose charge the row sees.
+/// Row i's far pairs, against the columns whose charge the row sees. Far rows are those of the charged atoms, as the
+/// columns are then.
 template <bool plain, Derivatives level>
-double sweepRowOf(int i, int nAtoms, const Columns& columns, const PairModel& model, FarGroupCouplings* groups) {
-    if (model.charges[i] == 0) return 0;
+double sweepRowOf(int i, const Columns& columns, const PairModel& model, FarGroupCouplings* groups, FarPairRows* rows) {
+    if (columns.ownCharge[i] == 0) return 0;
     int first = i + 1;
-    while (first < nAtoms && columns.charge[first] == 0) ++first;
-    if (first >= nAtoms) return 0;
+    while (first < columns.nColumns && columns.charge[first] == 0) ++first;
+    if (first >= columns.nColumns) return 0;
     first -= first % vectorLanes;
     if constexpr (level == Derivatives::Second) {
         if (groups != nullptr) return sweepCoupledRow<plain>(i, first, columns, model, *groups);
+        if (rows != nullptr) {
+            const RowValues values{rows->stiffness.data() + rows->rowStart[i], rows->pull.data() + rows->rowStart[i],
+                                   FarPairRows::firstColumn(i)};
+            return sweepRow<plain, level, false, true>(i, first, columns.length, columns, model, {}, nullptr, values);
+        }
     }
     return sweepRow<plain, level, false>(i, first, columns.length, columns, model, {}, nullptr);
 }
 
 template <bool plain, Derivatives level>
-double sweepRows(const FFContext& ctx, const Columns& columns, const PairModel model, FarGroupCouplings* groups) {
+double sweepRows(const FFContext& ctx, const Columns& columns, const ColumnAtoms& atoms, const PairModel model,
+                 FarGroupCouplings* groups, FarPairRows* rows) {
     NotFarRows notFar(ctx);
     double* const charge = columns.charge;
-    std::ranges::copy(model.charges, charge);
+    std::copy_n(columns.ownCharge, columns.nColumns, charge);
     CountedVector<int> partners;
     double energy = 0;
-    for (int i = 0; i < ctx.nAtoms; ++i) {
-        // A row meets only higher atoms, so each atom's own charge goes once its row comes, and its partners' until
+    for (int atom = 0; atom < ctx.nAtoms; ++atom) {
+        const int i = atoms.columnOf[atom];
+        if (i < 0) {
+            notFar.forEachPartner(atom, [](int /*partner*/) {});
+            continue;
+        }
+        // A row meets only higher columns, so each one's own charge goes once its row comes, and its partners' until
         // its row is done.
         charge[i] = 0;
         partners.clear();
-        notFar.forEachPartner(i, [&](int j) {
+        notFar.forEachPartner(atom, [&](int partner) {
+            const int j = atoms.columnOf[partner];
+            if (j < 0) return;
             charge[j] = 0;
             partners.push_back(j);
         });
-        energy += sweepRowOf<plain, level>(i, ctx.nAtoms, columns, model, groups);
-        for (const int j : partners) charge[j] = model.charges[j];
+        energy += sweepRowOf<plain, level>(i, columns, model, groups, rows);
+        for (const int j : partners) charge[j] = columns.ownCharge[j];
     }
     if (groups != nullptr) completeGroupSums(*groups);
     return energy;
 }
 
-QLMIN_VECTORISED double dispatchRows(const FFContext& ctx, const Columns& columns, const PairModel& model,
-                                     Derivatives derivatives, FarGroupCouplings* groups) {
+QLMIN_VECTORISED double dispatchRows(const FFContext& ctx, const Columns& columns, const ColumnAtoms& atoms,
+                                     const PairModel& model, Derivatives derivatives, FarGroupCouplings* groups,
+                                     FarPairRows* rows) {
     const bool plain = !model.box.periodic() && !model.coulomb.hasCutoff();
     return withDerivatives(derivatives, [&](auto level) {
-        return plain ? sweepRows<true, level>(ctx, columns, model, groups)
-                     : sweepRows<false, level>(ctx, columns, model, groups);
+        return plain ? sweepRows<true, level>(ctx, columns, atoms, model, groups, rows)
+                     : sweepRows<false, level>(ctx, columns, atoms, model, groups, rows);
     });
 }
 
@@ -306,7 +356,7 @@ bool stillFormed(const FarGroupCouplings& groups, std::span<const Vec3> xyz) {
 FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xyz, Derivatives level) {
     FarGroupCouplings& groups = hessian.farGroups;
     if (level != Derivatives::Second) return nullptr;
-    if (!hessian.productsOnly) {
+    if (!hessian.productsOnly || hessian.exactFarPairs) {
         groups = {};
         return nullptr;
     }
@@ -327,6 +377,37 @@ FarGroupCouplings* groupsToFill(SparseHessian& hessian, std::span<const Vec3> xy
     return &groups;
 }
 
+/// The far rows of the columns' atoms, placed at the point of evaluation with their values cleared; null unless
+/// second derivatives are wanted and the products take the far pairs exactly.
+FarPairRows* rowsToFill(SparseHessian& hessian, std::span<const Vec3> xyz, const ColumnAtoms& columns,
+                        Derivatives level) {
+    FarPairRows& rows = hessian.farRows;
+    if (level != Derivatives::Second) return nullptr;
+    if (!hessian.productsOnly || !hessian.exactFarPairs) {
+        rows = {};
+        return nullptr;
+    }
+    rows.atoms = columns.atoms;
+    const auto nRows = static_cast<int>(rows.atoms.size());
+    const int padded = rows.paddedCount();
+    rows.rowStart.resize(nRows + 1);
+    std::size_t size = 0;
+    for (int a = 0; a < nRows; ++a) {
+        rows.rowStart[a] = size;
+        size += padded - FarPairRows::firstColumn(a);
+    }
+    rows.rowStart[nRows] = size;
+    rows.stiffness.assign(size, 0.0F);
+    rows.pull.assign(size, 0.0F);
+    for (auto* column : {&rows.x, &rows.y, &rows.z}) column->assign(padded, 0.0F);
+    const Vec3 origin = nRows > 0 ? xyz[rows.atoms[0]] : Vec3{};
+    for (int a = 0; a < nRows; ++a) {
+        const Vec3 d = xyz[rows.atoms[a]] - origin;
+        rows.x[a] = static_cast<float>(d.x), rows.y[a] = static_cast<float>(d.y), rows.z[a] = static_cast<float>(d.z);
+    }
+    return &rows;
+}
+
 }  // namespace
 
 double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved) {
@@ -335,7 +416,8 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved)
 
     const std::span<const Vec3> xyz = at.xyz.first(ctx.nAtoms);
     SparseHessian& hessian = at.hessian;
-    const bool reused = at.level == Derivatives::Second && hessian.productsOnly && stillFormed(hessian.farGroups, xyz);
+    const bool reused = at.level == Derivatives::Second && hessian.productsOnly && !hessian.exactFarPairs &&
+                        stillFormed(hessian.farGroups, xyz);
     for (int i = 0; reused && i < ctx.nAtoms; ++i) hessian.farDiagBlocks[i] += ctx.energy.farBlocksRef[i];
     FarSweep& last = ctx.energy.lastFarSweep;
     if (reused && unmoved && std::ranges::equal(last.at, xyz)) {
@@ -345,19 +427,22 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved)
 
     const Derivatives level = reused ? Derivatives::First : at.level;
     FarGroupCouplings* const groups = groupsToFill(hessian, xyz, level);
-    const Columns c = spreadIntoColumns(ctx.energy.farWork, at.xyz, groups);
-    const double energy = dispatchRows(ctx, c, model, level, groups);
+    const ColumnAtoms columns(model.charges, groups != nullptr);
+    FarPairRows* const rows = rowsToFill(hessian, xyz, columns, level);
+    const Columns c = spreadIntoColumns(ctx.energy.farWork, xyz, model.charges, columns, groups);
+    const double energy = dispatchRows(ctx, c, columns, model, level, groups, rows);
     last.at.clear();
     if (level == Derivatives::None) return energy;
 
-    last.gradient.resize(xyz.size());
-    for (int i = 0; i < ctx.nAtoms; ++i) {
-        last.gradient[i] = {c.gx[i], c.gy[i], c.gz[i]};
-        at.gradient[i] += last.gradient[i];
+    last.gradient.assign(xyz.size(), Vec3{});
+    for (int k = 0; k < c.nColumns; ++k) {
+        const int i = columns.atoms[k];
+        last.gradient[i] = {c.gx[k], c.gy[k], c.gz[k]};
         if (level < Derivatives::Second) continue;
         hessian.farDiagBlocks[i] +=
-            {{c.xx[i], c.xy[i], c.xz[i]}, {c.xy[i], c.yy[i], c.yz[i]}, {c.xz[i], c.yz[i], c.zz[i]}};
+            {{c.xx[k], c.xy[k], c.xz[k]}, {c.xy[k], c.yy[k], c.yz[k]}, {c.xz[k], c.yz[k], c.zz[k]}};
     }
+    for (int i = 0; i < ctx.nAtoms; ++i) at.gradient[i] += last.gradient[i];
     last.at.assign(xyz.begin(), xyz.end());
     last.energy = energy;
     if (groups != nullptr) groups->formedAt.assign(xyz.begin(), xyz.end());

@@ -11,8 +11,9 @@ namespace {
 
 /// Replaces `work.cartesian` by its product with the blocks. A block and its transpose are applied together, a block
 /// row to a vector. The spare lane reads beyond the row, which is safe because the last atom's own block ends the
-/// array.
-QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& work) {
+/// array. Far rows bring their own share of the diagonal blocks.
+template <bool farRows>
+void multiplyBlocks(const SparseHessian& hessian, ProductWork& work) {
     const std::size_t nAtoms = work.cartesian.size();
     double* moves = work.moves.data();
     double* sums = work.sums.data();
@@ -42,9 +43,15 @@ QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& 
         }
         const double* fromLower = sums + nLanes * atom;
         const Vec3 fromHigher{x[0] + x[1] + x[2], y[0] + y[1] + y[2], z[0] + z[1] + z[2]};
-        work.cartesian[atom] = Vec3{fromLower[0], fromLower[1], fromLower[2]} + fromHigher +
-                               hessian.untiledDiagonalBlock(static_cast<int>(atom)) * own;
+        const auto i = static_cast<int>(atom);
+        const Mat3 diagonal = farRows ? hessian.hessValues[hessian.hessRowStart[i]] + hessian.nbDiagBlocks[i]
+                                      : hessian.untiledDiagonalBlock(i);
+        work.cartesian[atom] = Vec3{fromLower[0], fromLower[1], fromLower[2]} + fromHigher + diagonal * own;
     }
+}
+
+QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& work) {
+    return hessian.farRows.empty() ? multiplyBlocks<false>(hessian, work) : multiplyBlocks<true>(hessian, work);
 }
 
 /// Adds the higher atoms' share to `work.groupedSums`, and the lower ones' to `work.cartesian`. A pair's block acts on
@@ -80,6 +87,55 @@ QLMIN_VECTORISED void multiplyTiles(const PairTiles& tiles, const GroupedVectors
                                     ProductWork& work) {
     return box.repeats() ? multiplyTiles<true>(tiles, positions, box, work)
                          : multiplyTiles<false>(tiles, positions, box, work);
+}
+
+/// The moves of the charged atoms, one column per axis, and their sums cleared.
+void gatherFarMoves(const FarPairRows& rows, std::span<const Vec3> cartesian, FarRowWork& work) {
+    const auto padded = static_cast<std::size_t>(rows.paddedCount());
+    std::fill_n(work.moves.begin(), 3 * padded, 0.0F);
+    std::fill_n(work.sums.begin(), 3 * padded, 0.0F);
+    float* const x = work.moves.data();
+    for (std::size_t a = 0; a < rows.atoms.size(); ++a) {
+        const Vec3 move = cartesian[rows.atoms[a]];
+        x[a] = static_cast<float>(move.x), x[a + padded] = static_cast<float>(move.y);
+        x[a + 2 * padded] = static_cast<float>(move.z);
+    }
+}
+
+/// Adds the far rows' share, which the tiles' way covers both diagonal blocks of each pair as well. Single precision
+/// holds a far pair's block to a few parts in ten million, where the rigid couplings of groups miss a few per cent.
+template <bool periodic>
+void multiplyFarRows(const FarPairRows& rows, SingleBox box, FarRowWork& work, std::span<Vec3> cartesian) {
+    const auto nRows = static_cast<int>(rows.atoms.size());
+    const auto padded = static_cast<std::size_t>(rows.paddedCount());
+    const float *const mx = work.moves.data(), *const my = mx + padded, *const mz = my + padded;
+    float *const sx = work.sums.data(), *const sy = sx + padded, *const sz = sy + padded;
+    const float *const px = rows.x.data(), *const py = rows.y.data(), *const pz = rows.z.data();
+    for (int a = 0; a < nRows; ++a) {
+        const int first = FarPairRows::firstColumn(a);
+        const float* const stiffness = rows.stiffness.data() + rows.rowStart[a];
+        const float* const pull = rows.pull.data() + rows.rowStart[a];
+        const float x = px[a], y = py[a], z = pz[a], ux = mx[a], uy = my[a], uz = mz[a];
+        float fx = 0, fy = 0, fz = 0;
+#pragma omp simd reduction(+ : fx, fy, fz)
+        for (int b = first; b < static_cast<int>(padded); ++b) {
+            float dx = x - px[b], dy = y - py[b], dz = z - pz[b];
+            if constexpr (periodic) box.takeNearestImage(dx, dy, dz);
+            const float vx = ux - mx[b], vy = uy - my[b], vz = uz - mz[b];
+            const float along = stiffness[b - first] * (dx * vx + dy * vy + dz * vz);
+            const float p = pull[b - first];
+            const float gx = p * vx + along * dx, gy = p * vy + along * dy, gz = p * vz + along * dz;
+            fx += gx, fy += gy, fz += gz;
+            sx[b] -= gx, sy[b] -= gy, sz[b] -= gz;
+        }
+        sx[a] += fx, sy[a] += fy, sz[a] += fz;
+    }
+    for (int a = 0; a < nRows; ++a) cartesian[rows.atoms[a]] += Vec3{sx[a], sy[a], sz[a]};
+}
+
+QLMIN_VECTORISED void multiplyFarRows(const FarPairRows& rows, const PeriodicBox& box, ProductWork& work) {
+    return box.repeats() ? multiplyFarRows<true>(rows, box.inSinglePrecision(), work.farRows, work.cartesian)
+                         : multiplyFarRows<false>(rows, box.inSinglePrecision(), work.farRows, work.cartesian);
 }
 
 /// The rigid motion of each group that fits its members' moves best, by least squares: the mean move, and the turn
@@ -195,9 +251,12 @@ void multiplyPairs(const SparseHessian& hessian, const PeriodicBox& box, Product
 /// Replaces `work.cartesian` by its product with the Hessian.
 void multiply(const SparseHessian& hessian, const PeriodicBox& box, ProductWork& work) {
     const FarGroupCouplings& groups = hessian.farGroups;
+    const FarPairRows& rows = hessian.farRows;
     if (!groups.empty()) fitRigidMotions(groups, work);
+    if (!rows.empty()) gatherFarMoves(rows, work.cartesian, work.farRows);
     multiplyPairs(hessian, box, work);
     if (!groups.empty()) addFarCouplings(groups, work);
+    if (!rows.empty()) multiplyFarRows(rows, box, work);
 }
 
 }  // namespace

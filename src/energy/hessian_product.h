@@ -4,6 +4,7 @@
 #include <span>
 
 #include "context/ff_context.h"
+#include "platform/vectorise.h"
 #include "support/lanes.h"
 
 namespace qlmin {
@@ -20,16 +21,29 @@ struct RigidWork {
     CountedVector<float> rigidMoves, rigidPulls;  ///< the same, laid out as the couplings want them
 };
 
+/// What a product works out for the far rows: the moves and sums of the charged atoms, one column per axis.
+struct FarRowWork {
+    explicit FarRowWork(int nAtoms) : moves(3 * wholeVectors(nAtoms)), sums(3 * wholeVectors(nAtoms)) {}
+
+    CountedVector<float> moves, sums;
+};
+
 /// Scratch space of `calcHD`, so that a product allocates nothing.
 struct ProductWork {
     explicit ProductWork(int nAtoms)
-        : cartesian(nAtoms), moves(nLanes * nAtoms), sums(nLanes * nAtoms), groupedMoves(nAtoms), groupedSums(nAtoms) {}
+        : cartesian(nAtoms),
+          moves(nLanes * nAtoms),
+          sums(nLanes * nAtoms),
+          groupedMoves(nAtoms),
+          groupedSums(nAtoms),
+          farRows(nAtoms) {}
 
     CountedVector<Vec3> cartesian;
     AlignedValues moves, sums;  ///< per atom x, y, z and a spare lane
     GroupedVectors groupedMoves, groupedSums;
     /// Per level of `FarGroupCouplings`: a fine block's padded rows, and the coarse matrix's columns, 6 a group.
     RigidWork fine{FineCouplingBlock::width}, coarse{6};
+    FarRowWork farRows;
 };
 
 /// product = H · direction, with H the Hessian of the energy as a function of the variables: symmetry images and

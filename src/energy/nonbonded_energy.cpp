@@ -55,8 +55,11 @@ double calcFarDirectly(const EnergyCall& call) {
     const Evaluation at = call.into(Buffer::Far, !call.has(Request::PatternOnly));
     const bool interacts = farPairsInteract(ctx);
     const double energy = interacts ? calcFarElectrostatics(ctx, at, call.has(Request::Unmoved)) : 0;
-    // Couplings formed while there were far pairs would count those that have become mid pairs twice.
-    if (at.level == Derivatives::Second && (!interacts || ctx.pairs.nFarPairs() == 0)) at.hessian.farGroups = {};
+    // Couplings or rows formed while there were far pairs would count those that have become mid pairs twice.
+    if (at.level == Derivatives::Second && (!interacts || ctx.pairs.nFarPairs() == 0)) {
+        at.hessian.farGroups = {};
+        at.hessian.farRows = {};
+    }
 
     if (at.level == Derivatives::Second) ctx.energy.farBlocksRef = ctx.hessian.farDiagBlocks;
     if (call.has(Request::StoreFarModel)) {

@@ -9,6 +9,19 @@
 
 namespace qlmin {
 
+/// A box's lengths in single precision, for products that stream far pairs by the million.
+struct SingleBox {
+    float length[3], divisor[3];
+
+    /// Rounds as `PeriodicBox` does, by adding 1.5 · 2²³.
+    void takeNearestImage(float& dx, float& dy, float& dz) const {
+        constexpr float shift = 0x1.8p23F;
+        dx -= length[0] * ((dx / divisor[0] + shift) - shift);
+        dy -= length[1] * ((dy / divisor[1] + shift) - shift);
+        dz -= length[2] * ((dz / divisor[2] + shift) - shift);
+    }
+};
+
 /// An axis whose box length is not positive and finite does not repeat.
 class PeriodicBox {
 public:
@@ -38,6 +51,15 @@ public:
         takeNearestImage(dx, length_.x, divisor_.x);
         takeNearestImage(dy, length_.y, divisor_.y);
         takeNearestImage(dz, length_.z, divisor_.z);
+    }
+
+    SingleBox inSinglePrecision() const {
+        SingleBox single{};
+        for (int axis = 0; axis < 3; ++axis) {
+            single.length[axis] = static_cast<float>(length_[axis]);
+            single.divisor[axis] = static_cast<float>(divisor_[axis]);
+        }
+        return single;
     }
 
 private:

@@ -143,15 +143,15 @@ State runPass(Run& run, bool groupChanged) {
     if (run.mode != Mode::None && molecule.printLevel > 1) printStageHeading(run);
     // The first stage of a mode walks a strained start down, where a long inner loop pays least.
     const InnerDepth depth = run.mode != Mode::None && run.stage > 0 ? InnerDepth::Deep : InnerDepth::Standard;
-    // The stepped mode's last stages are the ones that start near a minimum.
-    const bool nearMinimum = run.mode == Mode::Stepped && run.stage >= 2;
+    // The stepped mode's stages after the first start from a relaxed structure.
+    const bool relaxed = run.mode == Mode::Stepped && run.stage >= 1;
     const Stage stage{.index = run.stage,
                       .nConstraints = molecule.nConstraints,
                       .cycleLimit = molecule.maxCycles,
                       .extraCycles = extraCyclesFor(run),
                       .innerDepth = depth,
                       .valencePreconditioner = prefersValencePreconditioner(run),
-                      .farProducts = nearMinimum ? FarPairProducts::ExactWhenSlow : FarPairProducts::Modelled};
+                      .farProducts = relaxed ? FarPairProducts::ExactWhenSlow : FarPairProducts::Modelled};
     const State state = runMinimizeStage(molecule, stage);
     molecule.cyclesUsed = molecule.progressIteration;  // not the iteration that a stop request cut short
     return state;

@@ -60,6 +60,7 @@ State prepareVariables(FFContext& ctx, const Stage& stage, bool isNew) {
     ctx.hessian.pcgLevel =
         stage.valencePreconditioner ? std::min(level, static_cast<int>(HessPairClass::Other)) : level;
     ctx.hessian.productsOnly = needsProductsOnly(ctx, stage);
+    ctx.hessian.exactFarPairs = false;  // until the stage finds that it needs them
     // The blocks would be most of a single point's time and memory, and only the detailed reports speak of them.
     const Build when = stage.cycleLimit == 0 && ctx.printLevel <= 2 ? Build::WhenNeeded : Build::Now;
     if (const State state = setUpSparseHessian(ctx, when); failed(state)) return state;

@@ -23,15 +23,15 @@ namespace {
 /// After this many first trials were accepted in a row, the next is worth the stake of its second derivatives.
 constexpr int trustedUnitSteps = 3;
 
-/// A stage near a minimum that has not converged after this many cycles takes the far pairs exactly from then on. Over
-/// twelve perturbed starts of a kinase of 2,379 atoms, switching after 10 cycles took a median of 202 cycles in all
-/// and exact far pairs from the stage's start 197, against 217 with the model throughout. The stages of most proteins
-/// converge before they would switch, and then pay nothing for it.
+/// A stage that may take the far pairs exactly and has not converged after this many cycles does so from then on.
+/// Over 21 perturbed starts of a kinase of 2,379 atoms, switching after 10 cycles of the second, third or fourth stage
+/// took a median of 172 cycles in all, and of the third or fourth alone 185; with the model throughout, 19 of them
+/// took a median of 220 and at most 408. A stage that converges sooner never forms the rows.
 constexpr int slowStageCycles = 10;
 
-/// The most far pairs that a switch takes exactly. Held as mid pairs, each costs about 60 bytes: the 2.4 million of a
-/// kinase of 2,379 atoms took 149 MB.
-constexpr int mostExactFarPairs = 4'000'000;
+/// The most pairs of charged atoms whose far pairs a switch takes exactly: 8 bytes each in the far rows, 64 MB at the
+/// most. The 1,317 charged atoms of a kinase of 2,379 make 0.87 million.
+constexpr double mostExactFarPairs = 8e6;
 
 /// Nothing while the minimisation goes on.
 using Outcome = std::optional<MinimizerStatus>;
@@ -217,18 +217,19 @@ private:
         return status;
     }
 
-    /// Whether the far pairs may go to the mid pairs, where every product takes them exactly. Under multipoles their
-    /// energy is another, and too many would not fit.
+    /// Whether the products may take the far pairs exactly. Under multipoles their energy is another, and too many
+    /// would not fit.
     bool mayTakeFarPairsExactly() const {
-        const int nFarPairs = ctx_.pairs.nFarPairs();
-        return farProducts_ == FarPairProducts::ExactWhenSlow && farPairsInteract(ctx_) && !usesMultipoles(ctx_) &&
-               nFarPairs > 0 && nFarPairs <= mostExactFarPairs;
+        const auto charged =
+            static_cast<double>(std::ranges::count_if(ctx_.nonbonded.charges, [](double q) { return q != 0; }));
+        return farProducts_ == FarPairProducts::ExactWhenSlow && ctx_.hessian.productsOnly && farPairsInteract(ctx_) &&
+               !usesMultipoles(ctx_) && ctx_.pairs.nFarPairs() > 0 && charged * charged / 2 <= mostExactFarPairs;
     }
 
     /// The pairs are sorted anew when the atoms have come far, and sooner when the search is in trouble.
     void refreshDerivatives() {
         const bool exactFromNow = ++stageCycles_ == slowStageCycles && mayTakeFarPairsExactly();
-        if (exactFromNow) ctx_.nonbondedRanges.far = std::numeric_limits<double>::infinity();
+        if (exactFromNow) ctx_.hessian.exactFarPairs = true;
         const bool reclassify = exactFromNow || travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
         if (!reclassify && hasSecondDerivatives_) return fillPcgValues(ctx_.pcg, ctx_);
         if (reclassify) travelled_ = 0;

@@ -17,11 +17,11 @@ struct Tolerances {
 /// lowered, and crawled. On strained starts the first stage did as well or better at the shorter limit.
 enum class InnerDepth { Standard, Deep };
 
-/// Whether a stage that is slow to converge may take the far pairs' second derivatives exactly, as it does those of
-/// the mid pairs, in place of the model that couples groups of atoms through their rigid motions. Near a minimum a
-/// protein's softest directions curve by so little that the model's error decides them: along the long directions of
-/// a kinase's last stage the model gave a quarter to a half of the curvature that finite differences of the gradient
-/// measured, and the inner loop ran out along them, cycle after cycle, for the line search to cut back.
+/// Whether a stage that is slow to converge may take the far pairs' second derivatives exactly, as `FarPairRows`, in
+/// place of the model that couples groups of atoms through their rigid motions. Once a protein has relaxed, its
+/// softest directions curve by so little that the model's error decides them: along the long directions of a kinase's
+/// last stage the model gave a quarter to a half of the curvature that finite differences of the gradient measured,
+/// and the inner loop ran out along them, cycle after cycle, for the line search to cut back.
 enum class FarPairProducts { Modelled, ExactWhenSlow };
 
 enum class MinimizerStatus {

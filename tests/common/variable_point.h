@@ -10,9 +10,11 @@
 namespace qlmin::test {
 
 struct VariablePoint {
-    /// The keywords must ask for a single point.
-    VariablePoint(const Structure& structure, const std::string& keywords, const std::vector<int>& frozenAtoms = {})
+    /// The keywords must ask for a single point; `box` is every side of a periodic one, in Å.
+    VariablePoint(const Structure& structure, const std::string& keywords, const std::vector<int>& frozenAtoms = {},
+                  double box = 0)
         : record(structure, keywords, {}, frozenAtoms), x(structure.atoms.size()), g(x) {
+        std::ranges::fill(record->boxSize, box);
         EXPECT_EQ(record.run(), 0);
         // A single point has no use for terminal atoms, but an optimisation has.
         ctx().keyFlags &= ~KeyFlag::NoTermZmat;

@@ -236,6 +236,30 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientOnceTheFarPairsHaveBecomeMidPai
     expectNear(productWith(ctx, direction), gradientDifference(point, direction), 1e-3);
 }
 
+TEST(HessianProduct, IsTheDerivativeOfTheGradientWithTheFarPairsInRows) {
+    // The peptide is 31 Å long, so in the box the far pairs reach their cut-off, below half its side, through the
+    // nearest images of some atoms as well.
+    struct Row {
+        const char* keywords;
+        double box;
+    };
+    std::mt19937 random(8);
+    for (const auto& [keywords, box] :
+         {Row{"MMFF94 NOSYMTRY", 0},
+          Row{"MMFF94 NOSYMTRY BOXPBC VDW=6 VDW2=7 NEAR=7.5 FAR=9 FARELECT=11 FARELECT2=12", 34}}) {
+        SCOPED_TRACE(keywords);
+        const VariablePoint point(molecule("decapeptide"), keywords, {}, box);
+        FFContext& ctx = point.ctx();
+        ctx.hessian.exactFarPairs = true;
+        ASSERT_NO_FATAL_FAILURE(prepareAsTheLastStage(point));
+        ASSERT_GT(ctx.pairs.nFarPairs(), 0);
+        ASSERT_FALSE(ctx.hessian.farRows.empty());
+        ASSERT_TRUE(ctx.hessian.farGroups.empty());
+        const std::vector<Vec3> direction = point.randomDirection(random);
+        expectNear(productWith(ctx, direction), gradientDifference(point, direction), 1e-3);
+    }
+}
+
 TEST(HessianProduct, EvaluationsOfAnUnmovedPointAreExactWhereverTheLastOneWas) {
     // What the last sweep of the far pairs found serves again only where it was found.
     const VariablePoint point(molecule("decapeptide"), "MMFF94 NOSYMTRY");

@@ -98,8 +98,10 @@ struct NewtonSystem {
 
 TEST(InnerLoop, StartsTheNextNewtonStepWithTheCurvatureThatItMet) {
     // At a minimum the model curves upwards, and the loop runs until its steps gain little. Given the same system
-    // again, it knows the directions that it found the first time from the start, and each step gains more.
-    TestMolecule relaxing(molecule("decapeptide"), "MMFF94 OPT NOSYMTRY");
+    // again, it knows the directions that it found the first time from the start, and each step gains more. The
+    // minimum must have no direction so soft that the pairs would stretch the first step too far, for then the loop
+    // goes without them: the stepped mode's minimum of this peptide has one.
+    TestMolecule relaxing(molecule("decapeptide"), "MMFF94 OPT NOSYMTRY SIMPLE_MIN");
     ASSERT_EQ(relaxing.run(), QLMIN_SUCCESS);
     NewtonSystem system(relaxing.structure());
 
