@@ -102,8 +102,9 @@ void gatherFarMoves(const FarPairRows& rows, std::span<const Vec3> cartesian, Fa
     }
 }
 
-/// Adds the far rows' share, which the tiles' way covers both diagonal blocks of each pair as well. Single precision
-/// holds a far pair's block to a few parts in ten million, where the rigid couplings of groups miss a few per cent.
+/// Adds the far rows' share. As in the tiles, a pair's block acts on the difference of its atoms' moves, which covers
+/// its part of both diagonal blocks as well. Single precision holds a far pair's block to about a part in ten million,
+/// where the rigid couplings of groups missed a few per cent of the far pairs' curvature.
 template <bool periodic>
 void multiplyFarRows(const FarPairRows& rows, SingleBox box, FarRowWork& work, std::span<Vec3> cartesian) {
     const auto nRows = static_cast<int>(rows.atoms.size());
