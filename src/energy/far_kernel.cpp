@@ -438,11 +438,11 @@ double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved)
     for (int k = 0; k < c.nColumns; ++k) {
         const int i = columns.atoms[k];
         last.gradient[i] = {c.gx[k], c.gy[k], c.gz[k]};
+        at.gradient[i] += last.gradient[i];
         if (level < Derivatives::Second) continue;
         hessian.farDiagBlocks[i] +=
             {{c.xx[k], c.xy[k], c.xz[k]}, {c.xy[k], c.yy[k], c.yz[k]}, {c.xz[k], c.yz[k], c.zz[k]}};
     }
-    for (int i = 0; i < ctx.nAtoms; ++i) at.gradient[i] += last.gradient[i];
     last.at.assign(xyz.begin(), xyz.end());
     last.energy = energy;
     if (groups != nullptr) groups->formedAt.assign(xyz.begin(), xyz.end());
