@@ -37,8 +37,8 @@ void Convergence::test(const Cycle& cycle, Tolerances tolerances, double gradien
     rmsDistance = moved && criteria.rmsDistance.passed();
     gradientFarAbove = cycle.gradient.maxAtom > std::max(stalledGradientFactor * tolerances.tolG, gradientResolution);
     belowResolution = cycle.gradient.maxAtom < gradientResolution;
-    energyAtRest =
-        std::abs(cycle.energyDrop) < restingEnergyShare * criteria.energyDrop.threshold * (std::abs(cycle.energy) + 1);
+    const double restingShare = std::min(restingEnergyShare * criteria.energyDrop.threshold, restingEnergyChange);
+    energyAtRest = std::abs(cycle.energyDrop) < restingShare * (std::abs(cycle.energy) + 1);
 
     const bool gradientVanished = cycle.gradient.maxAtom < 0.0002 * tolerances.tolG;
     energyGroup = gradientVanished || (moved && passesEnergyGroup(cycle, criteria));

@@ -47,6 +47,11 @@ constexpr double stalledGradientFactor = 10;
 /// and a strained cluster of waters earned its credit there while its energy still fell by 2 to 7 kcal/mol a cycle;
 /// at a kink it falls by nothing.
 constexpr double restingEnergyShare = 1e-3;
+/// Nor does it fall by more than this share of itself. TOLE grows with the atoms by default, and a first stage loosens
+/// it ten thousand times, so the share above let a protein of 4,334 atoms fall by up to 12 kcal/mol a cycle at rest:
+/// after 13 cycles its first stage was judged to have stalled while its energy still fell by 10 kcal/mol a cycle. A
+/// box of 27 waters at a kink came to rest at 1.6e-6 of its energy a cycle.
+constexpr double restingEnergyChange = 1e-5;
 /// Under FARMPM minima are good to a gradient of about this, in kcal/mol/Å, whatever the tolerance: the expansion only
 /// approximates the far pairs' forces. Its force on an atom was off the direct sum's by up to 0.46 to 0.55 at the
 /// minima of 216 waters from four starts (0.10 to 0.12 RMS), and by up to 0.75 where an optimisation of a protein of

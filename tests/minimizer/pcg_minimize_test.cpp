@@ -201,14 +201,20 @@ TEST(Convergence, HoldsAtAKinkOnlyWhereTheGradientIsNearItsTolerance) {
     // Under MMFFUB, stages of molecules from large.sdf came to rest with atom gradients of 0.7 to 1.2 kcal/mol/Å:
     // every cycle moves the atoms by a trace and changes the energy by nothing.
     constexpr Tolerances tolerances{1e-5, 2.5e-4, 5e-4};
+    // The first stage of a protein of 4,334 atoms, whose default TOLE is 2.7e-4.
+    constexpr Tolerances firstStageOfAProtein{2.709, 2.5, 0.25};
     const struct {
         double largestGradient, resolution;
         bool reached, stalled;
         double energyDrop = 1e-9;
+        double energy = -50;
+        Tolerances asked = tolerances;
     } cases[] = {
         {0.7, 0, false, true},
         // Where the energy still falls, if by less than the test allows, the run goes on.
         {0.7, 0, false, false, 1e-4},
+        {29.5, 0, false, false, 9.8, -4508, firstStageOfAProtein},
+        {29.5, 0, false, true, 1e-3, -4508, firstStageOfAProtein},
         {1.2, 0, false, true},
         {11 * tolerances.tolG, 0, false, true},
         // Converged runs end with gradients of up to a few times the tolerance when the energy and geometry hold.
@@ -220,15 +226,15 @@ TEST(Convergence, HoldsAtAKinkOnlyWhereTheGradientIsNearItsTolerance) {
     };
     for (const auto& c : cases) {
         Cycle cycle{
-            .energy = -50, .energyDrop = c.energyDrop, .gradient = {1, c.largestGradient, c.largestGradient / 2}};
+            .energy = c.energy, .energyDrop = c.energyDrop, .gradient = {1, c.largestGradient, c.largestGradient / 2}};
         cycle.rmsGradient = c.largestGradient / 4;
         cycle.stepSize = 1e-12;
         cycle.change.distance = {1e-6, 1e-8};
         cycle.search = {.end = SearchEnd::Accepted, .step = 1e-3, .evaluations = 2};
         Convergence convergence;
-        for (int i = 0; i < 4; ++i) convergence.test(cycle, tolerances, c.resolution);
-        EXPECT_EQ(convergence.reached(), c.reached) << c.largestGradient;
-        EXPECT_EQ(convergence.stalled(), c.stalled) << c.largestGradient;
+        for (int i = 0; i < 4; ++i) convergence.test(cycle, c.asked, c.resolution);
+        EXPECT_EQ(convergence.reached(), c.reached) << c.largestGradient << " at " << c.energy;
+        EXPECT_EQ(convergence.stalled(), c.stalled) << c.largestGradient << " at " << c.energy;
     }
 }
 
