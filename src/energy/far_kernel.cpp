@@ -95,7 +95,7 @@ template <bool plain>
 FarTerm farTerm(double dx, double dy, double dz, double qq, const PairModel& model) {
     const Vec3 d = plain ? Vec3{dx, dy, dz} : model.box.nearestImage({dx, dy, dz});
     const double r = vecLength(d) + leastDistance;
-    const Curve curve = plain ? coulomb(r + coulombBuffer, qq) : model.coulomb(r, qq);
+    const Curve curve = plain ? coulomb(r + model.coulomb.buffer, qq) : model.coulomb(r, qq);
     const double inverse = 1 / r;
     const double pull = curve.slope * inverse;
     return {d.x, d.y, d.z, curve.value, pull, (curve.curvature - pull) * inverse * inverse};
@@ -411,7 +411,7 @@ FarPairRows* rowsToFill(SparseHessian& hessian, std::span<const Vec3> xyz, const
 }  // namespace
 
 double calcFarElectrostatics(FFContext& ctx, const Evaluation& at, bool unmoved) {
-    const PairModel model = pairModelOf(ctx, ForceField::Mmff94);
+    const PairModel model = pairModelOf(ctx, ctx.forceField());
     if (model.charges.empty() || ctx.pairs.nFarPairs() == 0) return 0;
 
     const std::span<const Vec3> xyz = at.xyz.first(ctx.nAtoms);

@@ -18,10 +18,13 @@ struct ClassChanges {
 
 inline bool usesMultipoles(const FFContext& ctx) { return ctx.keyFlags2 & KeyFlag2::MultipoleMask; }
 
-/// Whether the far pairs carry an energy: only MMFF94's charges reach beyond the mid pairs, and only up to their
-/// cut-off.
+/// Whether the far pairs carry an energy: the charges of the MMFF94 family reach beyond the mid pairs, up to their
+/// cut-off (CHARMM's are zero). Under MMFFUB too: left out there, a pair's charges counted while it was a mid pair and
+/// stopped counting when the pairs were next sorted, so that the energy of one geometry depended on the classes'
+/// history. Villin's energy under MMFFUB then jumped by up to 220 kcal/mol whenever the pairs were sorted, and its
+/// optimisation took 801 cycles.
 inline bool farPairsInteract(const FFContext& ctx) {
-    return ctx.forceField() == ForceField::Mmff94 && ctx.nonbondedRanges.far < ctx.nonbondedRanges.farElect2;
+    return isMmffFamily(ctx.forceField()) && ctx.nonbondedRanges.far < ctx.nonbondedRanges.farElect2;
 }
 
 inline bool touches(const FFContext& ctx, int i, int j, double squaredDistance) {
