@@ -40,6 +40,7 @@ TEST(PairEnergy, ClassesAddUpToTheDirectSum) {
                                   {"MMFF94 BOXPBC FARELECT=11", {26, 0, -1}},
                                   {"MMFFUB LONGVDW", {}},
                                   {"MMFFUB", {}},
+                                  {"MMFFUB BOXPBC", {26, 21, 22}},
                                   {"SYBYL", {}},
                                   {"XONLY BOXPBC", {26, 21, 22}}};
     for (const Structure& structure : {molecule("hexadecanol"), waters(64, 5.2)}) {
