@@ -245,7 +245,7 @@ TEST(HessianProduct, IsTheDerivativeOfTheGradientWithTheFarPairsInRows) {
     };
     std::mt19937 random(8);
     for (const auto& [keywords, box] :
-         {Row{"MMFF94 NOSYMTRY", 0},
+         {Row{"MMFF94 NOSYMTRY", 0}, Row{"MMFFUB NOSYMTRY", 0},
           Row{"MMFF94 NOSYMTRY BOXPBC VDW=6 VDW2=7 NEAR=7.5 FAR=9 FARELECT=11 FARELECT2=12", 34}}) {
         SCOPED_TRACE(keywords);
         const VariablePoint point(molecule("decapeptide"), keywords, {}, box);
