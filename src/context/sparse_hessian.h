@@ -168,9 +168,9 @@ struct SparseHessian {
     FarPairRows farRows;
 
     Mat3& ownBlock(int atom) { return hessValues[hessRowStart[atom]]; }
-    Mat3 untiledDiagonalBlock(int atom) const {
-        return hessValues[hessRowStart[atom]] + nbDiagBlocks[atom] + farDiagBlocks[atom];
-    }
+    /// The atom's own block with what the listed pairs add to it, but not the far pairs.
+    Mat3 listedDiagonalBlock(int atom) const { return hessValues[hessRowStart[atom]] + nbDiagBlocks[atom]; }
+    Mat3 untiledDiagonalBlock(int atom) const { return listedDiagonalBlock(atom) + farDiagBlocks[atom]; }
     /// All that is known of ∂²E/∂x_a².
     Mat3 totalDiagonalBlock(int atom) const {
         return tiled.empty() ? untiledDiagonalBlock(atom) : untiledDiagonalBlock(atom) + tiled.diagonalBlocks[atom];

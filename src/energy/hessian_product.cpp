@@ -44,8 +44,7 @@ void multiplyBlocks(const SparseHessian& hessian, ProductWork& work) {
         const double* fromLower = sums + nLanes * atom;
         const Vec3 fromHigher{x[0] + x[1] + x[2], y[0] + y[1] + y[2], z[0] + z[1] + z[2]};
         const auto i = static_cast<int>(atom);
-        const Mat3 diagonal = farRows ? hessian.hessValues[hessian.hessRowStart[i]] + hessian.nbDiagBlocks[i]
-                                      : hessian.untiledDiagonalBlock(i);
+        const Mat3 diagonal = farRows ? hessian.listedDiagonalBlock(i) : hessian.untiledDiagonalBlock(i);
         work.cartesian[atom] = Vec3{fromLower[0], fromLower[1], fromLower[2]} + fromHigher + diagonal * own;
     }
 }
