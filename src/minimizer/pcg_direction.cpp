@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
+#include "energy/pair_classes.h"
 #include "energy/periodic_box.h"
 #include "minimizer/rigid_motion.h"
 #include "minimizer/step_stats.h"
@@ -59,6 +61,24 @@ constexpr double keptCurvature = 10 * leastCurvature;
 /// then raised the gradient, cycle after cycle, until the last stage of a strained allene stalled.
 constexpr int misledSteps = 3;
 
+/// How far a deep loop must bring its residual, as a share of the gradient, before its steps' gains may end it. Near a
+/// minimum the first steps take the stiff directions and gain most; the soft ones, which are what remains, each gain
+/// less than half the average step. Judged by the gains alone, the loops of the third stage of a kinase of 4,427 atoms
+/// ended after 4 to 8 steps with 10 to 25 % of the gradient left, and the stage crawled for 450 cycles, the energy
+/// falling by 0.01 kcal/mol a cycle. Truncated Newton converges at a rate set by the share of the gradient that each
+/// inner loop leaves (Dembo and Steihaug, Math. Program. 26, 190 (1983)). Over 15 perturbed starts of five proteins of
+/// 2,263 to 4,334 atoms, 0.03 took as many cycles as the gains alone or fewer on every start, a median of 164 against
+/// 181, and over 30 charged peptides at most 210 against 285. 0.1 gained less, and 0.01 took more cycles on one start.
+constexpr double deepResidual = 0.03;
+
+/// Under multipoles the products take the far pairs otherwise than the gradient does, which the expansions resolve to
+/// about 1 kcal/mol/Å, and a Newton system solved closely led the searches nowhere: `dhfr.sdf` and `kinase.sdf` then
+/// stalled at largest atom gradients of 2 and 1 kcal/mol/Å, where they had converged in 156 and 489 cycles.
+double truncatableResidual(const FFContext& ctx, InnerDepth depth) {
+    const bool close = depth == InnerDepth::Deep && !usesMultipoles(ctx);
+    return close ? deepResidual : std::numeric_limits<double>::infinity();
+}
+
 int iterationLimit(int nVariables, InnerDepth depth) {
     const int standard = static_cast<int>(std::sqrt(nVariables / 2.0)) + 10;
     return std::min(depth == InnerDepth::Deep ? 2 * standard : standard, nVariables - 1);
@@ -91,6 +111,7 @@ public:
 
     DirectionResult run(bool steepestDescent, InnerDepth depth) {
         steepestDescent_ = steepestDescent;
+        truncatableResidual_ = truncatableResidual(ctx_, depth);
         const int limit = steepestDescent ? 1 : iterationLimit(ctx_.variables.nVariables(), depth);
         if (!steepestDescent) factorise();
         solve(limit);
@@ -184,12 +205,13 @@ private:
         }
     }
 
-    /// Ends the loop after three steps in a row that each gained less than half of the average step.
+    /// Ends the loop after three steps in a row that each gained less than half of the average step, once the
+    /// residual is below `truncatableResidual_`.
     std::optional<InnerExit> truncationTest(double previousModel) {
         const bool rose = result_.modelChange > previousModel;
         const bool poor = rose || result_.iterations * (1 - previousModel / result_.modelChange) < 0.5;
         poorSteps_ = poor ? poorSteps_ + 1 : 0;
-        if (poorSteps_ < 3) return std::nullopt;
+        if (poorSteps_ < 3 || result_.relativeResidual > truncatableResidual_) return std::nullopt;
         return rose ? InnerExit::ModelRose : InnerExit::Truncated;
     }
 
@@ -249,6 +271,7 @@ private:
     double gradientNorm_;
     std::optional<RigidBody> body_;
     int poorSteps_ = 0;
+    double truncatableResidual_ = 0;  ///< relative to the gradient
     bool steepestDescent_ = false;
     DirectionResult result_;
 };

@@ -85,10 +85,10 @@ struct NewtonSystem {
         p.resize(point.x.size());
     }
 
-    DirectionResult solve() {
+    DirectionResult solve(InnerDepth depth) {
         const std::size_t n = point.ctx().variables.nVariableAtoms;
         return pcgDirection(point.ctx(), std::span(point.x).first(n), std::span(point.g).first(n),
-                            std::span(p).first(n), false, InnerDepth::Deep, work);
+                            std::span(p).first(n), false, depth, work);
     }
 
     VariablePoint point;
@@ -105,12 +105,28 @@ TEST(InnerLoop, StartsTheNextNewtonStepWithTheCurvatureThatItMet) {
     ASSERT_EQ(relaxing.run(), QLMIN_SUCCESS);
     NewtonSystem system(relaxing.structure());
 
-    const DirectionResult first = system.solve();
+    const DirectionResult first = system.solve(InnerDepth::Standard);
     ASSERT_EQ(first.exit, InnerExit::Truncated);
-    const DirectionResult second = system.solve();
+    const DirectionResult second = system.solve(InnerDepth::Standard);
     EXPECT_EQ(second.exit, InnerExit::Truncated);
     EXPECT_LT(second.iterations, first.iterations);
     EXPECT_LT(second.modelChange / second.iterations, first.modelChange / first.iterations);
+}
+
+TEST(InnerLoop, SolvesTheNewtonSystemOfADeepStageCloselyBeforeItsGainsMayEndIt) {
+    // Near a minimum the soft directions each gain less than the stiff ones before them, and judged by the gains alone
+    // the loop ends with much of the gradient unresolved; a deep stage goes on.
+    TestMolecule relaxing(molecule("decapeptide"), "MMFF94 OPT NOSYMTRY SIMPLE_MIN");
+    ASSERT_EQ(relaxing.run(), QLMIN_SUCCESS);
+    const DirectionResult standard = NewtonSystem(relaxing.structure()).solve(InnerDepth::Standard);
+    const DirectionResult deep = NewtonSystem(relaxing.structure()).solve(InnerDepth::Deep);
+    ASSERT_EQ(standard.exit, InnerExit::Truncated);
+    EXPECT_GT(standard.relativeResidual, 0.03);
+    EXPECT_GT(deep.iterations, standard.iterations);
+    EXPECT_LT(deep.relativeResidual, standard.relativeResidual);
+    if (deep.exit == InnerExit::Truncated) {
+        EXPECT_LE(deep.relativeResidual, 0.03);
+    }
 }
 
 }  // namespace
