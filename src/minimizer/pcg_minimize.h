@@ -11,11 +11,12 @@ struct Tolerances {
     double tolE, tolG, tolB;
 };
 
-/// How many steps the inner loop may take for one Newton step: floor(sqrt(n / 2)) + 10, or twice that; and, when deep,
-/// how closely it must solve the Newton system before the gains of its steps may end it. Once a start has been walked
-/// down into its basin, the model is good and a protein's soft directions are what remain: cut off at the shorter
-/// limit, the last stage of a kinase of 2,379 atoms ended every inner loop at it with its residual hardly lowered, and
-/// crawled. On strained starts the first stage did as well or better at the shorter limit.
+/// How many steps the inner loop may take for one Newton step: floor(sqrt(n / 2)) + 10, or twice that; and, when deep
+/// and not under multipoles, how closely it must solve the Newton system before the gains of its steps may end it.
+/// Once a start has been walked down into its basin, the model is good and a protein's soft directions are what
+/// remain: cut off at the shorter limit, the last stage of a kinase of 2,379 atoms ended every inner loop at it with
+/// its residual hardly lowered, and crawled. On strained starts the first stage did as well or better at the shorter
+/// limit.
 enum class InnerDepth { Standard, Deep };
 
 /// Whether a stage that is slow to converge may take the far pairs' second derivatives exactly, as `FarPairRows`, in
