@@ -1,6 +1,8 @@
 #include "energy/hessian_product.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "energy/crd_map.h"
 #include "energy/periodic_box.h"
@@ -8,6 +10,10 @@
 
 namespace qlmin {
 namespace {
+
+/// How far ahead of their use the streams of blocks and tiles are fetched: about 1 and 4 kB.
+constexpr int blocksAhead = 16;
+constexpr std::ptrdiff_t tilesAhead = 64;
 
 /// Replaces `work.cartesian` by its product with the blocks. A block and its transpose are applied together, a block
 /// row to a vector. The spare lane reads beyond the row, which is safe because the last atom's own block ends the
@@ -25,6 +31,7 @@ void multiplyBlocks(const SparseHessian& hessian, ProductWork& work) {
 
     const int* columns = hessian.hessColumns.data();
     const Mat3* blocks = hessian.hessValues.data();
+    const int lastPlace = hessian.hessRowStart[nAtoms] - 1;
     for (std::size_t atom = 0; atom < nAtoms; ++atom) {
         const Vec3 own = work.cartesian[atom];
         Lanes x{}, y{}, z{};
@@ -34,6 +41,7 @@ void multiplyBlocks(const SparseHessian& hessian, ProductWork& work) {
             const Lanes rowX = *lanesAt(&blocks[place].x.x);
             const Lanes rowY = *lanesAt(&blocks[place].y.x);
             const Lanes rowZ = *lanesAt(&blocks[place].z.x);
+            prefetch(&blocks[std::min(place + blocksAhead, lastPlace)]);
             Lanes& sum = *lanesAt(sums + partner);
             sum = sum + own.x * rowX + own.y * rowY + own.z * rowZ;
             const Lanes move = *lanesAt(moves + partner);
@@ -59,6 +67,7 @@ QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& 
 template <bool periodic>
 void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, const PeriodicBox& box, ProductWork& work) {
     const Lanes* tile = lanesAt(tiles.values.data());
+    const Lanes* const lastTile = tile + 2 * (std::ssize(tiles.groups) - 1);  // there are tiles
     const Lanes* const points = positions.lanes();
     const Lanes* const moves = work.groupedMoves.lanes();
     Lanes* const sums = work.groupedSums.lanes();
@@ -70,6 +79,7 @@ void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, cons
             const std::size_t k = 3 * group;
             const Lanes stiffness = *tile++;
             const Lanes pull = *tile++;
+            prefetch(tile + std::min(2 * tilesAhead, lastTile - tile));
             Lanes dx = point.x - points[k], dy = point.y - points[k + 1], dz = point.z - points[k + 2];
             if constexpr (periodic) box.takeNearestImages(dx, dy, dz);
             const Lanes ux = move.x - moves[k], uy = move.y - moves[k + 1], uz = move.z - moves[k + 2];

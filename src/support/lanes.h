@@ -23,6 +23,13 @@ using Lanes = LanesOf<nLanes>::Type;
 inline Lanes* lanesAt(double* values) { return reinterpret_cast<Lanes*>(values); }
 inline const Lanes* lanesAt(const double* values) { return reinterpret_cast<const Lanes*>(values); }
 
+/// Asks for the cache line that holds `value` ahead of its use. A product streams its blocks and tiles from memory, and
+/// without it each load of them waited on its line.
+template <class Value>
+void prefetch(const Value* value) {
+    __builtin_prefetch(value);
+}
+
 inline double sumOf(const Lanes& lanes) { return (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]); }
 
 /// Zeroed doubles that start on a cache line, so that no vector load has to straddle two.
