@@ -128,10 +128,11 @@ private:
                (slopesOnly() && std::abs(trial.slope) <= 0.1 * allowedSlope);
     }
 
-    /// The energy fell almost as if the slope had never flattened, and it still falls.
+    /// The energy fell almost as if the slope had never flattened, and it still falls, short of the largest step: at
+    /// that step the next trial could only evaluate the same point again.
     bool promisesMore(Trial trial) const {
         return !interval_.bracketed && trial.energy <= origin_.energy + double{0.9F} * origin_.slope &&
-               trial.slope < 0 && evaluations_ < maxEvaluations / 2;
+               trial.slope < 0 && evaluations_ < maxEvaluations / 2 && step_ < settings_.largestStep;
     }
 
     /// Nothing while the search goes on.

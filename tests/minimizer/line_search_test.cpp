@@ -109,6 +109,15 @@ TEST_F(LineSearch, StopsAtTheLargestStep) {
     EXPECT_LT(energy, point.energy);
 }
 
+TEST_F(LineSearch, AcceptsTheLargestStepWithoutEvaluatingItAgain) {
+    // The energy falls almost as the first slope promised, all the way to the largest step, where the slope has
+    // flattened enough: a search that went on would evaluate that step twice more.
+    const LineSearchResult result = search(0.038, {1e-4, 2});
+    expectWolfeConditions(result);
+    EXPECT_EQ(result.step, 2);
+    EXPECT_EQ(result.evaluations, 2);
+}
+
 TEST_F(LineSearch, ReturnsToTheStartWhenNoTrialIsFinite) {
     const LineSearchResult result = search(1e150);
     EXPECT_TRUE(result.stuck());
