@@ -23,12 +23,9 @@ using Lanes = LanesOf<nLanes>::Type;
 inline Lanes* lanesAt(double* values) { return reinterpret_cast<Lanes*>(values); }
 inline const Lanes* lanesAt(const double* values) { return reinterpret_cast<const Lanes*>(values); }
 
-/// Asks for the cache line that holds `value` ahead of its use. A product streams its blocks and tiles from memory, and
+/// Asks for the cache line at `address` ahead of its use. A product streams its blocks and tiles from memory, and
 /// without it each load of them waited on its line.
-template <class Value>
-void prefetch(const Value* value) {
-    __builtin_prefetch(value);
-}
+inline void prefetch(const void* address) { __builtin_prefetch(address); }
 
 inline double sumOf(const Lanes& lanes) { return (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]); }
 
