@@ -45,10 +45,16 @@ public:
         width_ = settings_.largestStep - smallestStep;
         previousWidth_ = 2 * width_;
 
+        std::optional<Trial> accepted;  // a trial that would have done, passed over for one further on
         while (true) {
             limitStep();
+            // A step held back to the largest one would only evaluate the trial passed over once more.
+            if (accepted && step_ == accepted->step) {
+                return {SearchEnd::Accepted, codeOf(SearchEnd::Accepted, *accepted), step_, evaluations_};
+            }
             const Trial trial = evaluate();
             if (const auto end = verdict(trial)) return {*end, codeOf(*end, trial), step_, evaluations_};
+            accepted = acceptable(trial) ? std::optional(trial) : std::nullopt;
             noteTrial(trial);
             if (slopesOnly() && std::abs(origin_.energy - trial.energy) < energyNoise) {
                 chooseStepBySlopes(trial);
@@ -128,11 +134,10 @@ private:
                (slopesOnly() && std::abs(trial.slope) <= 0.1 * allowedSlope);
     }
 
-    /// The energy fell almost as if the slope had never flattened, and it still falls, short of the largest step: at
-    /// that step the next trial could only evaluate the same point again.
+    /// The energy fell almost as if the slope had never flattened, and it still falls.
     bool promisesMore(Trial trial) const {
         return !interval_.bracketed && trial.energy <= origin_.energy + double{0.9F} * origin_.slope &&
-               trial.slope < 0 && evaluations_ < maxEvaluations / 2 && step_ < settings_.largestStep;
+               trial.slope < 0 && evaluations_ < maxEvaluations / 2;
     }
 
     /// Nothing while the search goes on.
