@@ -14,6 +14,7 @@ namespace {
 /// How far ahead of their use the streams of blocks and tiles are fetched: about 1 and 4 kB.
 constexpr int blocksAhead = 16;
 constexpr std::ptrdiff_t tilesAhead = 64;
+constexpr std::ptrdiff_t lanesPerTile = 2;  // the stiffnesses, then the pulls
 
 /// Replaces `work.cartesian` by its product with the blocks. A block and its transpose are applied together, a block
 /// row to a vector. The spare lane reads beyond the row, which is safe because the last atom's own block ends the
@@ -67,7 +68,7 @@ QLMIN_VECTORISED void multiplyBlocks(const SparseHessian& hessian, ProductWork& 
 template <bool periodic>
 void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, const PeriodicBox& box, ProductWork& work) {
     const Lanes* tile = lanesAt(tiles.values.data());
-    const Lanes* const lastTile = tile + 2 * (std::ssize(tiles.groups) - 1);  // there are tiles
+    const Lanes* const lastTile = tile + lanesPerTile * (std::ssize(tiles.groups) - 1);  // there are tiles
     const Lanes* const points = positions.lanes();
     const Lanes* const moves = work.groupedMoves.lanes();
     Lanes* const sums = work.groupedSums.lanes();
@@ -79,7 +80,7 @@ void multiplyTiles(const PairTiles& tiles, const GroupedVectors& positions, cons
             const std::size_t k = 3 * group;
             const Lanes stiffness = *tile++;
             const Lanes pull = *tile++;
-            prefetch(tile + std::min(2 * tilesAhead, lastTile - tile));
+            prefetch(tile + std::min(lanesPerTile * tilesAhead, lastTile - tile));
             Lanes dx = point.x - points[k], dy = point.y - points[k + 1], dz = point.z - points[k + 2];
             if constexpr (periodic) box.takeNearestImages(dx, dy, dz);
             const Lanes ux = move.x - moves[k], uy = move.y - moves[k + 1], uz = move.z - moves[k + 2];
