@@ -14,7 +14,7 @@ namespace {
 /// How far ahead of their use the streams of blocks and tiles are fetched: about 1 and 4 kB.
 constexpr int blocksAhead = 16;
 constexpr std::ptrdiff_t tilesAhead = 64;
-constexpr std::ptrdiff_t lanesPerTile = 2;  // the stiffnesses, then the pulls
+constexpr auto lanesPerTile = static_cast<std::ptrdiff_t>(PairTiles::valuesPerTile / nLanes);
 
 /// Replaces `work.cartesian` by its product with the blocks. A block and its transpose are applied together, a block
 /// row to a vector. The spare lane reads beyond the row, which is safe because the last atom's own block ends the
