@@ -179,7 +179,9 @@ private:
                 work_.nextPairs.add(d_, w_, curvature, [&](std::span<Vec3> v) { project(v); });
 
             const double previousModel = result_.modelChange;
-            advance(rz / curvature);
+            const double alpha = rz / curvature, reachable = withinReach(alpha);
+            advance(reachable);
+            if (reachable < alpha) return InnerExit::Truncated;
             if (const auto exit = truncationTest(previousModel)) return *exit;
             if (result_.iterations >= limit) return InnerExit::IterationLimit;
 
@@ -190,6 +192,23 @@ private:
             for (std::size_t i = 0; i < d_.size(); ++i) d_[i] = z_[i] + beta * d_[i];
             rz = nextRz;
         }
+    }
+
+    /// The longest step t <= alpha along d after which p moves no atom further than the line search can take it. Steps
+    /// beyond fit the model where the search never goes, so the loop ends on that boundary, as a trust-region loop
+    /// ends on its radius (Steihaug, SIAM J. Numer. Anal. 20, 626 (1983)). Far from a minimum the loop otherwise ran on
+    /// along soft directions for tens of steps, and the direction that it left was cut back to 1 Å at the end.
+    double withinReach(double alpha) const {
+        if (steepestDescent_) return alpha;
+        constexpr double squaredReach = square(searchReach);
+        double reachable = alpha;
+        for (std::size_t i = 0; i < p_.size(); ++i) {
+            if (squaredLength(p_[i] + alpha * d_[i]) <= squaredReach) continue;
+            // The positive root of |p + t·d|² = reach², where |p| is within it.
+            const double a = squaredLength(d_[i]), b = vecDot(p_[i], d_[i]), c = squaredLength(p_[i]) - squaredReach;
+            reachable = std::min(reachable, (std::sqrt(std::max(0.0, b * b - a * c)) - b) / a);
+        }
+        return std::max(reachable, 0.0);
     }
 
     void advance(double alpha) {

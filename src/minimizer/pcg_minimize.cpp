@@ -150,7 +150,7 @@ private:
         const VectorStats size = limitDirection(work.direction);
         const double gain = -cycle_.direction.modelChange;
         const LineSearchSettings settings{.ftol = gain > 0 && gain < 1e-4 ? 5 * gain : 1e-4,
-                                          .largestStep = 1.5 / size.maxAtom,
+                                          .largestStep = searchReach / size.maxAtom,
                                           .expectsUnitStep = unitSteps_ >= trustedUnitSteps};
         const double previousEnergy = point_.energy;
         const LineSearchResult search = lineSearch(ctx_, point_, work.direction, work.base, settings);

@@ -26,6 +26,10 @@ enum class InnerDepth { Standard, Deep };
 /// and the inner loop ran out along them, cycle after cycle, for the line search to cut back.
 enum class FarPairProducts { Modelled, ExactWhenSlow };
 
+/// The furthest in Å that a line search moves any atom: a direction is cut to move none by more than 1 Å at unit step,
+/// and the search goes no further than 1.5 times that.
+constexpr double searchReach = 1.5;
+
 enum class MinimizerStatus {
     Converged = 0,  ///< also a single point
     Stopped = 1,

@@ -100,8 +100,8 @@ TEST(InnerLoop, StartsTheNextNewtonStepWithTheCurvatureThatItMet) {
     // At a minimum the model curves upwards, and the loop runs until its steps gain little. Given the same system
     // again, it knows the directions that it found the first time from the start, and each step gains more. The
     // minimum must have no direction so soft that the pairs would stretch the first step too far, for then the loop
-    // goes without them: the stepped mode's minimum of this peptide has one.
-    TestMolecule relaxing(molecule("decapeptide"), "MMFF94 OPT NOSYMTRY SIMPLE_MIN");
+    // goes without them: both minima that the optimiser finds for the decapeptide have one.
+    TestMolecule relaxing(molecule("celecoxib"), "MMFF94 OPT NOSYMTRY SIMPLE_MIN");
     ASSERT_EQ(relaxing.run(), QLMIN_SUCCESS);
     NewtonSystem system(relaxing.structure());
 
@@ -126,6 +126,30 @@ TEST(InnerLoop, SolvesTheNewtonSystemOfADeepStageCloselyBeforeItsGainsMayEndIt) 
     EXPECT_LT(deep.relativeResidual, standard.relativeResidual);
     if (deep.exit == InnerExit::Truncated) {
         EXPECT_LE(deep.relativeResidual, 0.03);
+    }
+}
+
+TEST(InnerLoop, EndsWhereTheLineSearchCanReachNoFurther) {
+    // Stretching the chain uniformly strains its bonds and none of its angles, and the Newton step draws the ends in;
+    // by 20 % it takes them further than the line search takes any atom, and the loop ends on that boundary, downhill.
+    for (const double stretch : {1.05, 1.2}) {
+        SCOPED_TRACE(stretch);
+        Structure stretched = molecule("hexadecanol");
+        for (app::Atom& atom : stretched.atoms) {
+            for (double& coordinate : atom.position) coordinate *= stretch;
+        }
+        NewtonSystem system(stretched);
+        const DirectionResult result = system.solve(InnerDepth::Standard);
+        double largest = 0;
+        for (const Vec3 move : system.p) largest = std::max(largest, vecLength(move));
+        EXPECT_EQ(result.exit, InnerExit::Truncated);
+        EXPECT_LT(result.modelChange, 0);
+        EXPECT_LT(dotOf(system.point.g, system.p), 0);
+        if (stretch < 1.1) {
+            EXPECT_LT(largest, searchReach);
+        } else {
+            EXPECT_NEAR(largest, searchReach, 1e-12);
+        }
     }
 }
 
