@@ -68,14 +68,25 @@ Curve harmonicBend(const HarmonicAngleTerm& term, double cosine) {
     return restsStraight ? Curve{energy.value, stiffness, stiffness / 3} : energy;
 }
 
+/// C0 + C1·c + C2·cos 2θ, as 2·C2·(c - c*)² plus its value at c* = -C1 / (4·C2). Summed term by term, the well of a
+/// stiffened angle constraint lost its digits near the bottom, where K·C0 and K·C2 cancel: its energy came in steps of
+/// 1e-9 kcal/mol, and the line search could no longer see the descent that the gradient promised.
+constexpr Curve quadraticPart(const FourierAngleTerm& term, double c) {
+    if (term.C2 == 0) return {term.C0 + term.C1 * c, term.C1, 0};
+    const double bottom = -term.C1 / (4 * term.C2), apart = c - bottom;
+    const double least = term.C0 - term.C2 - term.C1 * term.C1 / (8 * term.C2);
+    return {2 * term.C2 * apart * apart + least, 4 * term.C2 * apart, 4 * term.C2};
+}
+
 /// As a function of c = cos θ. The cubic part keeps the square-planar form, C3 > 0, from folding to 0°.
 constexpr Curve cosineSeries(const FourierAngleTerm& term, double c) {
     const double cos2 = 2 * c * c - 1;
     const double cubic = term.C3 > 0 && c >= 0 ? 5 * term.C3 : 0;
+    const Curve quadratic = quadraticPart(term, c);
     return kcalPerMdyneAngstrom * term.K *
-           Curve{term.C0 + term.C1 * c + term.C2 * cos2 - term.C3 * cos2 * cos2 + cubic * c * c * c,
-                 term.C1 + 4 * term.C2 * c - 8 * term.C3 * cos2 * c + 3 * cubic * c * c,
-                 4 * term.C2 - 8 * term.C3 * (6 * c * c - 1) + 6 * cubic * c};
+           Curve{quadratic.value - term.C3 * cos2 * cos2 + cubic * c * c * c,
+                 quadratic.slope - 8 * term.C3 * cos2 * c + 3 * cubic * c * c,
+                 quadratic.curvature - 8 * term.C3 * (6 * c * c - 1) + 6 * cubic * c};
 }
 
 /// The bend and the stretch-bend, eq. 5.

@@ -64,6 +64,20 @@ TEST(ValenceKernels, OtherBendsFollowTheirForms) {
     EXPECT_NEAR(squarePlanar.evaluate(bent(60)), 143.9325 * (-0.25 + 5.0 / 8), 1e-10);
 }
 
+TEST(ValenceKernels, AStiffCosineWellKeepsItsDigitsNearTheBottom) {
+    // A constraint stiffened this far cancels terms of 1e8 kcal/mol in its series. What the well K (cos θ - cos θ0)² /
+    // (2 sin² θ0) rises by from its bottom must be left; the bottom itself may carry their rounding.
+    KernelRig well;
+    constexpr double K = 1e6, theta0 = 100 * degree;
+    well.terms.fourierAngleAtoms = {cosineWell(looseAngle, K, theta0)};
+    const double bottom = well.evaluate(bent(100));
+    for (const double offset : {1e-4, -3e-4, 1e-3}) {
+        const double theta = (100 + offset) * degree;
+        const double rise = 143.9325 * K * square(std::cos(theta) - std::cos(theta0)) / (2 * square(std::sin(theta0)));
+        EXPECT_NEAR(well.evaluate(bent(100 + offset)) - bottom, rise, 1e-9 * rise) << offset;
+    }
+}
+
 TEST(ValenceKernels, OutOfPlaneFormsMeasureAPyramid) {
     // The centre stands 0.3 Å above an equilateral triangle of circumradius 1.
     const double half = std::sqrt(0.75);
