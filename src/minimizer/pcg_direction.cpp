@@ -79,10 +79,15 @@ double truncatableResidual(const FFContext& ctx, InnerDepth depth) {
     return close ? deepResidual : std::numeric_limits<double>::infinity();
 }
 
-/// Whether the loop ends where the line search can take no atom further. Under multipoles it runs on as it did before:
-/// over 12 runs of three proteins and their perturbed starts, a quarter stalled without the boundary and a third with
-/// it, and `dhfr.sdf`, which converges without, was among them.
-bool endsAtReach(const FFContext& ctx, bool steepestDescent) { return !steepestDescent && !usesMultipoles(ctx); }
+/// Whether the loop ends where the line search can take no atom further. Under multipoles and a solvent model, whose
+/// products follow the gradient less closely, it runs on as it did before. Under FARMPM, over 12 runs of three
+/// proteins and their perturbed starts, a quarter stalled without the boundary and a third with it, and `dhfr.sdf`,
+/// which converges without, was among them. Under SASA_FG `kinase.sdf` converges in 385 cycles without, and stalled
+/// with it after 1,036; under SM50RCHEAP `dhfr.sdf` and `kinase.sdf` stall either way, but with it at largest atom
+/// gradients of 3 and 18 kcal/mol/Å in place of 0.06 and 5.
+bool endsAtReach(const FFContext& ctx, bool steepestDescent) {
+    return !steepestDescent && !usesMultipoles(ctx) && solvationOf(ctx.keyFlags2) == Solvation::None;
+}
 
 int iterationLimit(int nVariables, InnerDepth depth) {
     const int standard = static_cast<int>(std::sqrt(nVariables / 2.0)) + 10;
