@@ -9,6 +9,7 @@
 #include "energy/pcg_hessian.h"
 #include "minimizer/curvature_pairs.h"
 #include "minimizer/sparse_factor.h"
+#include "minimizer/step_stats.h"
 
 namespace qlmin::test {
 namespace {
@@ -140,8 +141,7 @@ TEST(InnerLoop, EndsWhereTheLineSearchCanReachNoFurther) {
         }
         NewtonSystem system(stretched);
         const DirectionResult result = system.solve(InnerDepth::Standard);
-        double largest = 0;
-        for (const Vec3 move : system.p) largest = std::max(largest, vecLength(move));
+        const double largest = gradientStats(system.p).maxAtom;
         EXPECT_EQ(result.exit, InnerExit::Truncated);
         EXPECT_LT(result.modelChange, 0);
         EXPECT_LT(dotOf(system.point.g, system.p), 0);
