@@ -143,7 +143,10 @@ State runPass(Run& run, bool groupChanged) {
     if (run.mode != Mode::None && molecule.printLevel > 1) printStageHeading(run);
     // The first stage of a mode walks a strained start down, where a long inner loop pays least.
     const InnerDepth depth = run.mode != Mode::None && run.stage > 0 ? InnerDepth::Deep : InnerDepth::Standard;
-    // The stepped mode's stages after the first start from a relaxed structure.
+    // The stepped mode's stages after the first start from a relaxed structure, whose softest directions the model of
+    // the far pairs gets wrong. The first walks a strained start down, where the model does as well: taking the far
+    // pairs exactly there too made no difference to the cycles of 30 perturbed starts of proteins, and RDKit's reading
+    // of the Aurora kinase, which its charges drive apart, took 481 cycles in place of 316.
     const bool relaxed = run.mode == Mode::Stepped && run.stage >= 1;
     const Stage stage{.index = run.stage,
                       .nConstraints = molecule.nConstraints,
@@ -151,7 +154,7 @@ State runPass(Run& run, bool groupChanged) {
                       .extraCycles = extraCyclesFor(run),
                       .innerDepth = depth,
                       .valencePreconditioner = prefersValencePreconditioner(run),
-                      .farProducts = relaxed ? FarPairProducts::ExactWhenSlow : FarPairProducts::Modelled};
+                      .farProducts = relaxed ? FarPairProducts::Exact : FarPairProducts::Modelled};
     const State state = runMinimizeStage(molecule, stage);
     molecule.cyclesUsed = molecule.progressIteration;  // not the iteration that a stop request cut short
     return state;

@@ -23,13 +23,7 @@ namespace {
 /// After this many first trials were accepted in a row, the next is worth the stake of its second derivatives.
 constexpr int trustedUnitSteps = 3;
 
-/// A stage that may take the far pairs exactly and has not converged after this many cycles does so from then on.
-/// Over 21 perturbed starts of a kinase of 2,379 atoms, switching after 10 cycles of the second, third or fourth stage
-/// took a median of 172 cycles in all, and of the third or fourth alone 185; with the model throughout, 19 of them
-/// took a median of 220 and at most 408. A stage that converges sooner never forms the rows.
-constexpr int slowStageCycles = 10;
-
-/// The most pairs of charged atoms whose far pairs a switch takes exactly: 8 bytes each in the far rows, 64 MB at the
+/// The most pairs of charged atoms whose far pairs a stage takes exactly: 8 bytes each in the far rows, 64 MB at the
 /// most. The 1,317 charged atoms of a kinase of 2,379 make 0.87 million.
 constexpr double mostExactFarPairs = 8e6;
 
@@ -79,6 +73,8 @@ public:
 private:
     Outcome start() {
         const bool patternDeferred = cycleLimit_ == 0 && ctx_.hessian.stale;
+        // The stage has sorted the pairs, so it knows whether there are far ones.
+        if (farProducts_ == FarPairProducts::Exact && mayTakeFarPairsExactly()) ctx_.hessian.exactFarPairs = true;
         evaluate(patternDeferred ? Request::Gradient : Request::Hessian);
         if (ctx_.printLevel > 2) {
             mmPrintf("\n  Initial Energy\n");
@@ -222,15 +218,13 @@ private:
     bool mayTakeFarPairsExactly() const {
         const auto charged =
             static_cast<double>(std::ranges::count_if(ctx_.nonbonded.charges, [](double q) { return q != 0; }));
-        return farProducts_ == FarPairProducts::ExactWhenSlow && ctx_.hessian.productsOnly && farPairsInteract(ctx_) &&
-               !usesMultipoles(ctx_) && ctx_.pairs.nFarPairs() > 0 && charged * charged / 2 <= mostExactFarPairs;
+        return ctx_.hessian.productsOnly && farPairsInteract(ctx_) && !usesMultipoles(ctx_) &&
+               ctx_.pairs.nFarPairs() > 0 && charged * charged / 2 <= mostExactFarPairs;
     }
 
     /// The pairs are sorted anew when the atoms have come far, and sooner when the search is in trouble.
     void refreshDerivatives() {
-        const bool exactFromNow = ++stageCycles_ == slowStageCycles && mayTakeFarPairsExactly();
-        if (exactFromNow) ctx_.hessian.exactFarPairs = true;
-        const bool reclassify = exactFromNow || travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
+        const bool reclassify = travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
         if (!reclassify && hasSecondDerivatives_) return fillPcgValues(ctx_.pcg, ctx_);
         if (reclassify) travelled_ = 0;
         // The search ended where it last evaluated.
@@ -288,7 +282,6 @@ private:
     CountedVector<int> factoredRowStart_, factoredColumns_;  ///< the pattern that the factor was ordered for
     long innerIterations_ = 0;
     int failures_ = 0;
-    int stageCycles_ = 0;   ///< of this call
     int unitSteps_ = 0;     ///< searches in a row that ended with their first trial
     double travelled_ = 0;  ///< Å since the pairs were last sorted
     bool patternOutdated_ = true;

@@ -72,7 +72,7 @@ TEST(Minimizer, ConvergesLargerMoleculesWithinTheCyclesThatAHostGetsAtCreation) 
     SKIP_WITHOUT_VALIDATION_DATA();
     if (slowBuild) GTEST_SKIP() << "too slow under the sanitizers";
     // Above 75 atoms the run goes through the coarse stages, whose preconditioners leave out the 1-4 and near pairs.
-    // The kinase's last stage crawls until it takes its far pairs exactly.
+    // The kinase's last stages crawl unless they take the far pairs exactly.
     const struct {
         const char* fileName;
         int medianIterations;
