@@ -53,6 +53,19 @@ bool needsProductsOnly(const FFContext& ctx, const Stage& stage) {
     return stage.cycleLimit != 0 && !symmetric && solvationOf(ctx.keyFlags2) == Solvation::None;
 }
 
+/// The most pairs of charged atoms whose far pairs a stage takes exactly: 8 bytes each in the far rows, 64 MB at the
+/// most. The 1,317 charged atoms of a kinase of 2,379 make 0.87 million.
+constexpr double mostExactFarPairs = 8e6;
+
+/// Whether the stage's products take the far pairs exactly, now that its pairs are sorted. Under multipoles their
+/// energy is another, and too many would not fit.
+bool takesFarPairsExactly(const FFContext& ctx, const Stage& stage) {
+    const auto charged =
+        static_cast<double>(std::ranges::count_if(ctx.nonbonded.charges, [](double q) { return q != 0; }));
+    return stage.farProducts == FarPairProducts::Exact && ctx.hessian.productsOnly && farPairsInteract(ctx) &&
+           !usesMultipoles(ctx) && ctx.pairs.nFarPairs() > 0 && charged * charged / 2 <= mostExactFarPairs;
+}
+
 State prepareVariables(FFContext& ctx, const Stage& stage, bool isNew) {
     const MmMolecule& molecule = *ctx.molecule;
     ctx.hessian.Mtype = molecule.keySettings.Mtype;
@@ -60,7 +73,7 @@ State prepareVariables(FFContext& ctx, const Stage& stage, bool isNew) {
     ctx.hessian.pcgLevel =
         stage.valencePreconditioner ? std::min(level, static_cast<int>(HessPairClass::Other)) : level;
     ctx.hessian.productsOnly = needsProductsOnly(ctx, stage);
-    ctx.hessian.exactFarPairs = false;  // until the stage finds that it needs them
+    ctx.hessian.exactFarPairs = takesFarPairsExactly(ctx, stage);
     // The blocks would be most of a single point's time and memory, and only the detailed reports speak of them.
     const Build when = stage.cycleLimit == 0 && ctx.printLevel <= 2 ? Build::WhenNeeded : Build::Now;
     if (const State state = setUpSparseHessian(ctx, when); failed(state)) return state;
@@ -162,9 +175,9 @@ State minimize(FFContext& ctx, const Stage& stage) {
 
     const KeySettings& settings = molecule.keySettings;
     int iteration = molecule.cyclesUsed;
-    const MinimizerStatus status = pcgMinimize(ctx, point.x, point.g, molecule.finalEnergy, iteration,
-                                               {settings.tolE, settings.tolG, settings.tolB},
-                                               iterationLimit(stage, iteration), stage.innerDepth, stage.farProducts);
+    const MinimizerStatus status =
+        pcgMinimize(ctx, point.x, point.g, molecule.finalEnergy, iteration,
+                    {settings.tolE, settings.tolG, settings.tolB}, iterationLimit(stage, iteration), stage.innerDepth);
     molecule.cyclesUsed = iteration;
     molecule.finalGradNorm = gradientNorm(ctx.variables, point.g);
     writeBack(ctx, point);

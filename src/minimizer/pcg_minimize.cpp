@@ -23,10 +23,6 @@ namespace {
 /// After this many first trials were accepted in a row, the next is worth the stake of its second derivatives.
 constexpr int trustedUnitSteps = 3;
 
-/// The most pairs of charged atoms whose far pairs a stage takes exactly: 8 bytes each in the far rows, 64 MB at the
-/// most. The 1,317 charged atoms of a kinase of 2,379 make 0.87 million.
-constexpr double mostExactFarPairs = 8e6;
-
 /// Nothing while the minimisation goes on.
 using Outcome = std::optional<MinimizerStatus>;
 
@@ -41,7 +37,7 @@ struct Workspace {
 class Minimizer {
 public:
     Minimizer(FFContext& ctx, SearchPoint point, int& iteration, Tolerances tolerances, int cycleLimit,
-              InnerDepth depth, FarPairProducts farProducts)
+              InnerDepth depth)
         : ctx_(ctx),
           point_(point),
           x_(point.x.first(ctx.variables.nVariableAtoms)),
@@ -49,7 +45,6 @@ public:
           iteration_(iteration),
           tolerances_(tolerances),
           depth_(depth),
-          farProducts_(farProducts),
           // The counter runs one past the limit.
           cycleLimit_(cycleLimit < 0 ? 2 * ctx.variables.nVariables()
                                      : std::min(cycleLimit, std::numeric_limits<int>::max() - 1)) {}
@@ -73,8 +68,6 @@ public:
 private:
     Outcome start() {
         const bool patternDeferred = cycleLimit_ == 0 && ctx_.hessian.stale;
-        // The stage has sorted the pairs, so it knows whether there are far ones.
-        if (farProducts_ == FarPairProducts::Exact && mayTakeFarPairsExactly()) ctx_.hessian.exactFarPairs = true;
         evaluate(patternDeferred ? Request::Gradient : Request::Hessian);
         if (ctx_.printLevel > 2) {
             mmPrintf("\n  Initial Energy\n");
@@ -213,15 +206,6 @@ private:
         return status;
     }
 
-    /// Whether the products may take the far pairs exactly. Under multipoles their energy is another, and too many
-    /// would not fit.
-    bool mayTakeFarPairsExactly() const {
-        const auto charged =
-            static_cast<double>(std::ranges::count_if(ctx_.nonbonded.charges, [](double q) { return q != 0; }));
-        return ctx_.hessian.productsOnly && farPairsInteract(ctx_) && !usesMultipoles(ctx_) &&
-               ctx_.pairs.nFarPairs() > 0 && charged * charged / 2 <= mostExactFarPairs;
-    }
-
     /// The pairs are sorted anew when the atoms have come far, and sooner when the search is in trouble.
     void refreshDerivatives() {
         const bool reclassify = travelled_ > (cycle_.search.failed() ? 0.1 : 2.5);
@@ -274,7 +258,6 @@ private:
     int& iteration_;
     Tolerances tolerances_;
     InnerDepth depth_;
-    FarPairProducts farProducts_;
     int cycleLimit_;
 
     Cycle cycle_;
@@ -293,10 +276,10 @@ private:
 }  // namespace
 
 MinimizerStatus pcgMinimize(FFContext& ctx, std::span<Vec3> x, std::span<Vec3> g, double& energy, int& iteration,
-                            Tolerances tolerances, int cycleLimit, InnerDepth depth, FarPairProducts farProducts) {
+                            Tolerances tolerances, int cycleLimit, InnerDepth depth) {
     MinimizerStatus status = MinimizerStatus::OutOfMemory;
     guardAllocation("WARNING: out of memory in PCG-minimizer (1)\n", [&] {
-        status = Minimizer(ctx, {x, g, energy}, iteration, tolerances, cycleLimit, depth, farProducts).run();
+        status = Minimizer(ctx, {x, g, energy}, iteration, tolerances, cycleLimit, depth).run();
     });
     return status;
 }

@@ -19,18 +19,6 @@ struct Tolerances {
 /// limit.
 enum class InnerDepth { Standard, Deep };
 
-/// Whether a stage takes the far pairs' second derivatives exactly, as `FarPairRows`, where they fit, in place of the
-/// model that couples groups of atoms through their rigid motions. Once a protein has relaxed, its softest directions
-/// curve by so little that the model's error decides them: along the long directions of a kinase's last stage the
-/// model gave a quarter to a half of the curvature that finite differences of the gradient measured, and the inner
-/// loop ran out along them, cycle after cycle, for the line search to cut back. The rows cost a far sweep at every
-/// evaluation with second derivatives, where the model's couplings are formed anew only once an atom has moved 1 Å.
-/// Taken from the start of the stepped mode's stages after the first, in place of after 10 cycles of them, they cut
-/// the last stages of an Aurora kinase of 4,185 atoms from 27 cycles to 12 and its time by a fifth; over 60 perturbed
-/// starts and files of proteins of 582 to 4,427 atoms, the mean fell from 145.9 cycles to 143.9, and the starts that
-/// took over 200 from 11 to 7.
-enum class FarPairProducts { Modelled, Exact };
-
 /// The furthest in Å that a line search moves any atom: a direction is cut to move none by more than 1 Å at unit step,
 /// and the search goes no further than 1.5 times that.
 constexpr double searchReach = 1.5;
@@ -47,7 +35,6 @@ enum class MinimizerStatus {
 /// Minimises over the variables of `ctx`. `x` and `g` have an entry for every atom; however the call ends, they and
 /// `energy` belong to the last accepted point. `iteration` goes on counting from earlier stages. Throws nothing.
 MinimizerStatus pcgMinimize(FFContext& ctx, std::span<Vec3> x, std::span<Vec3> g, double& energy, int& iteration,
-                            Tolerances tolerances, int cycleLimit, InnerDepth depth = InnerDepth::Standard,
-                            FarPairProducts farProducts = FarPairProducts::Modelled);
+                            Tolerances tolerances, int cycleLimit, InnerDepth depth = InnerDepth::Standard);
 
 }  // namespace qlmin
